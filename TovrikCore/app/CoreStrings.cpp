@@ -1,0 +1,34 @@
+#include "TovrikCore/app/CoreStrings.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace CoreStrings {
+
+bool install(const QStringList &uiLanguages)
+{
+    static QTranslator *translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    for (const QString &language : uiLanguages) {
+        auto candidate = new QTranslator;
+        const QString tag = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (candidate->load(QStringLiteral("TovrikCore_") + tag, QStringLiteral(":/app.tovrik.Tovrik/i18n"))) {
+            translator = candidate;
+            QCoreApplication::installTranslator(translator);
+            return true;
+        }
+        delete candidate;
+    }
+    return false;
+}
+
+QString tr(const char *sourceText, const char *disambiguation)
+{
+    return QCoreApplication::translate(context, sourceText, disambiguation);
+}
+
+} // namespace CoreStrings

@@ -1,0 +1,45 @@
+# Shared build helpers. Sources are found by folder so that adding a file never needs an edit here.
+
+set(TOVRIK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# tovrik_sources(<var> <dir> [EXCLUDE <regex>...]): every .cpp/.h below <dir>.
+function(tovrik_sources var dir)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER found EXCLUDE REGEX "${pattern}")
+    endforeach()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]):
+# one GoogleTest executable from every source below <dir>, its cases discovered by CTest.
+function(tovrik_test name dir)
+    cmake_parse_arguments(ARG "" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT" ${ARGN})
+    tovrik_sources(srcs "${dir}")
+    if(NOT srcs)
+        return()
+    endif()
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN core)
+    endif()
+    add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/${ARG_MAIN}_main.cpp)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+    target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})
+    target_compile_definitions(${name} PRIVATE TOVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               TOVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(props LABELS "${ARG_LABELS}")
+    if(ARG_ENVIRONMENT)
+        list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ARG_WRAPPER)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
+                             TEST_PREFIX "${name}." )
+        # Discovery runs the binary bare; the cases themselves run inside the wrapper.
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_WRAPPER})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
+                             TEST_PREFIX "${name}.")
+    endif()
+endfunction()
