@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+static void PrintTo(const Language &language, std::ostream *os)
+{
+    *os << language.code().toStdString();
+}
+
+static void PrintTo(const LanguagePair &pair, std::ostream *os)
+{
+    const auto code = [](const std::optional<Language> &l) { return l ? l->code().toStdString() : "none"; };
+    *os << "saved " << code(pair.savedPrimary) << "/" << code(pair.savedSecondary) << ", current "
+        << pair.currentPrimary.code().toStdString() << "/" << pair.currentSecondary.code().toStdString();
+}
+
 namespace {
 
 Language lang(const char *code)
