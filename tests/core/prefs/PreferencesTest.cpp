@@ -40,12 +40,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        // The folder is not made here: the first write must make it.
         path = folder.filePath("app.tovrik.Tovrik/preferences.json");
-        QDir().mkpath(folder.filePath("app.tovrik.Tovrik"));
     }
 
     void writeFile(const QByteArray &contents)
     {
+        QDir().mkpath(folder.filePath("app.tovrik.Tovrik"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
