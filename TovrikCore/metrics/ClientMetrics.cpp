@@ -2,6 +2,7 @@
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -163,7 +164,10 @@ bool ClientMetrics::startSending()
     if (m_sending || m_queue.empty() || m_stopped)
         return false;
     m_sending = true;
-    sendQueued();
+    // The loop begins once the current turn is over, so that every event arriving in this turn
+    // can join its first batch.
+    QMetaObject::invokeMethod(
+        this, [this] { sendQueued(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -229,7 +233,7 @@ QCoro::Task<> ClientMetrics::flush()
     }
     while (self && m_sending)
         co_await qCoro(this, &ClientMetrics::sendingEnded);
-    if (self && startSending() && m_sending)
+    if (self && startSending())
         co_await qCoro(this, &ClientMetrics::sendingEnded);
 }
 
@@ -255,6 +259,14 @@ QCoro::Task<> ClientMetrics::flushForQuit(double limit)
         co_await m_services.scheduler->sleep(limit, flushEnded);
     if (self && !*done)
         stop();
+}
+
+void ClientMetrics::waitForFlushAtQuit(double limit)
+{
+    QCoro::waitFor(flushForQuit(limit));
+    // The abandoned replies were handed to deleteLater; delete them now, as the event loop
+    // that would have done it has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void ClientMetrics::stop()

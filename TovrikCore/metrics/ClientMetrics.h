@@ -100,6 +100,11 @@ public:
     // flight and stops for good, so nothing of the metrics outlives the call.
     QCoro::Task<> flushForQuit(double limit = 0.5);
 
+    // flushForQuit() for the application's quit path (aboutToQuit, or after the event loop has
+    // returned): blocks at most `limit` seconds of the scheduler's time. Never call it from a
+    // coroutine: it runs the event loop while it waits.
+    void waitForFlushAtQuit(double limit = 0.5);
+
     // The request for one batch, or none when it cannot be encoded.
     std::optional<std::pair<QNetworkRequest, QByteArray>> makeRequest(const QList<ClientMetricEvent> &events,
                                                                       const QString &token) const;
