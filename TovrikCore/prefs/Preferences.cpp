@@ -8,6 +8,7 @@ namespace Key {
 const QString primaryLanguage = QStringLiteral("primaryLanguage");
 const QString secondaryLanguage = QStringLiteral("secondaryLanguage");
 const QString translateMenu = QStringLiteral("translateMenu");
+const QString rewriteMenu = QStringLiteral("rewriteMenu");
 const QString paused = QStringLiteral("paused");
 const QString turnOffIn = QStringLiteral("turnOffIn");
 const QString welcomeSeen = QStringLiteral("welcomeSeen");
@@ -32,6 +33,22 @@ MenuArrangement<Language> readTranslateMenu(const UserDefaults &defaults, const 
         shown = toVector(Language::defaultMenuLanguages());
     }
     return MenuArrangement<Language>(toVector(Language::sortedByName(interfaceLocale)), shown);
+}
+
+MenuArrangement<Rewrite::Style> readRewriteMenu(const UserDefaults &defaults)
+{
+    const auto &styles = Rewrite::Style::allCases();
+    std::vector<Rewrite::Style> all(styles.begin(), styles.end());
+    std::vector<Rewrite::Style> shown;
+    if (const std::optional<QStringList> stored = defaults.stringArrayForKey(Key::rewriteMenu)) {
+        for (const QString &name : *stored) {
+            if (const std::optional<Rewrite::Style> style = Rewrite::Style::fromRawValue(name))
+                shown.push_back(*style);
+        }
+    } else {
+        shown = all;
+    }
+    return MenuArrangement<Rewrite::Style>(std::move(all), shown);
 }
 
 QSet<Preferences::Action> readActionsOff(const UserDefaults &defaults)
@@ -81,7 +98,7 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, const Locales &
                                      m_defaults->stringForKey(Key::secondaryLanguage),
                                      locales.preferredLanguages)),
       m_translateMenu(readTranslateMenu(*m_defaults, locales.interfaceLocale)),
-      m_isPaused(m_defaults->boolForKey(Key::paused)),
+      m_rewriteMenu(readRewriteMenu(*m_defaults)), m_isPaused(m_defaults->boolForKey(Key::paused)),
       m_turnOffIn(m_defaults->stringArrayForKey(Key::turnOffIn).value_or(QStringList())),
       m_welcomeSeen(m_defaults->boolForKey(Key::welcomeSeen)), m_actionsOff(readActionsOff(*m_defaults)),
       m_lining(Lining::fromStoredValue(m_defaults->stringForKey(Key::lining)))
@@ -118,6 +135,28 @@ void Preferences::setTranslateMenu(const MenuArrangement<Language> &menu)
     persistTranslateMenu();
     if (changed)
         emit translateMenuChanged();
+}
+
+void Preferences::setRewriteMenu(const MenuArrangement<Rewrite::Style> &menu)
+{
+    const bool changed = !(menu == m_rewriteMenu);
+    m_rewriteMenu = menu;
+    persistRewriteMenu();
+    if (changed)
+        emit rewriteMenuChanged();
+}
+
+QList<Rewrite> Preferences::menu(TriggerSide side) const
+{
+    QList<Rewrite> entries;
+    if (side == TriggerSide::right) {
+        for (const Rewrite::Style style : m_rewriteMenu.shown())
+            entries.append(Rewrite::restyle(style));
+    } else {
+        for (const Language &language : m_translateMenu.shown())
+            entries.append(Rewrite::translateInto(language));
+    }
+    return entries;
 }
 
 void Preferences::setIsPaused(bool paused)
@@ -208,4 +247,12 @@ void Preferences::persistTranslateMenu()
     for (const Language &language : m_translateMenu.shown())
         codes.append(language.code());
     m_defaults->setStringArray(Key::translateMenu, codes);
+}
+
+void Preferences::persistRewriteMenu()
+{
+    QStringList names;
+    for (const Rewrite::Style style : m_rewriteMenu.shown())
+        names.append(style.rawValue());
+    m_defaults->setStringArray(Key::rewriteMenu, names);
 }

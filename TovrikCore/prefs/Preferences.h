@@ -1,8 +1,10 @@
 #pragma once
 
 #include "TovrikCore/appearance/Lining.h"
+#include "TovrikCore/gesture/TriggerSide.h"
 #include "TovrikCore/lang/LanguagePair.h"
 #include "TovrikCore/menu/MenuArrangement.h"
+#include "TovrikCore/model/Rewrite.h"
 #include "TovrikCore/prefs/UserDefaults.h"
 
 #include <QObject>
@@ -60,6 +62,13 @@ public:
     MenuArrangement<Language> translateMenu() const { return m_translateMenu; }
     void setTranslateMenu(const MenuArrangement<Language> &menu);
 
+    MenuArrangement<Rewrite::Style> rewriteMenu() const { return m_rewriteMenu; }
+    void setRewriteMenu(const MenuArrangement<Rewrite::Style> &menu);
+
+    // What a hold of one Shift key offers, in menu order: the shown styles on the right, the
+    // shown target languages on the left; empty when nothing is shown.
+    QList<Rewrite> menu(TriggerSide side) const;
+
     bool isPaused() const { return m_isPaused; }
     void setIsPaused(bool paused);
 
@@ -85,6 +94,7 @@ public:
 signals:
     void languagesChanged();
     void translateMenuChanged();
+    void rewriteMenuChanged();
     void isPausedChanged();
     void turnOffInChanged();
     void welcomeSeenChanged();
@@ -93,10 +103,12 @@ signals:
 
 private:
     void persistTranslateMenu();
+    void persistRewriteMenu();
 
     std::shared_ptr<UserDefaults> m_defaults;
     LanguagePair m_languages;
     MenuArrangement<Language> m_translateMenu;
+    MenuArrangement<Rewrite::Style> m_rewriteMenu;
     bool m_isPaused = false;
     QStringList m_turnOffIn;
     bool m_welcomeSeen = false;

@@ -23,6 +23,14 @@ Language lang(const char *code)
     return *Language::fromIdentifier(QString::fromLatin1(code));
 }
 
+QStringList names(const std::vector<Rewrite::Style> &styles)
+{
+    QStringList list;
+    for (const Rewrite::Style style : styles)
+        list << style.rawValue();
+    return list;
+}
+
 QStringList codes(const std::vector<Language> &languages)
 {
     QStringList list;
@@ -81,6 +89,8 @@ TEST_F(PreferencesFile, EmptyDefaultsGiveEveryDefaultAndWriteNothing)
     EXPECT_EQ(codes(prefs->translateMenu().shown()),
               QStringList({"en-US", "en-GB", "fr", "es", "de", "it", "pt-BR", "pt-PT", "nl"}));
     EXPECT_EQ(prefs->translateMenu().all().size(), 31u);
+    EXPECT_EQ(names(prefs->rewriteMenu().shown()),
+              QStringList({"professional", "concise", "clearer", "email"}));
     EXPECT_FALSE(prefs->isPaused());
     EXPECT_TRUE(prefs->turnOffIn().isEmpty());
     EXPECT_FALSE(prefs->welcomeSeen());
@@ -129,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Preferences &p) { EXPECT_EQ(p.translateMenu().shown().size(), 9u); }},
         ReadCase{"translateMenuWithANumberIsAbsent", R"({"translateMenu": ["fr", 3]})",
                  [](const Preferences &p) { EXPECT_EQ(p.translateMenu().shown().size(), 9u); }},
+        ReadCase{"rewriteMenuDropsUnknown", R"({"rewriteMenu": ["email", "shout", "concise"]})",
+                 [](const Preferences &p) {
+                     EXPECT_EQ(names(p.rewriteMenu().shown()), QStringList({"email", "concise"}));
+                     EXPECT_EQ(p.rewriteMenu().all().size(), 4u);
+                 }},
+        ReadCase{"rewriteMenuAllUnknownIsEmpty", R"({"rewriteMenu": ["Email", "shout"]})",
+                 [](const Preferences &p) { EXPECT_TRUE(p.rewriteMenu().shown().empty()); }},
         ReadCase{"unknownLiningIsNavy", R"({"lining": "mauve"})",
                  [](const Preferences &p) {
                      EXPECT_EQ(p.lining(), Lining::navy);
@@ -263,6 +280,8 @@ TEST_F(PreferencesFile, SurviveARestart)
         menu.setShown(lang("ko"), true);
         menu.setShown(lang("fr"), true);
         prefs->setTranslateMenu(menu);
+        prefs->setRewriteMenu(MenuArrangement<Rewrite::Style>(
+            prefs->rewriteMenu().all(), {Rewrite::Style::email, Rewrite::Style::clearer}));
         prefs->setIsPaused(true);
         prefs->setTurnOffIn({"org.keepassxc.KeePassXC"});
         prefs->setWelcomeSeen(true);
@@ -274,6 +293,7 @@ TEST_F(PreferencesFile, SurviveARestart)
     EXPECT_EQ(again->primaryLanguage(), lang("it")) << "a saved language wins over the preferred ones";
     EXPECT_EQ(again->secondaryLanguage(), lang("ja"));
     EXPECT_EQ(codes(again->translateMenu().shown()), QStringList({"ko", "fr"}));
+    EXPECT_EQ(names(again->rewriteMenu().shown()), QStringList({"email", "clearer"}));
     EXPECT_TRUE(again->isPaused());
     EXPECT_EQ(again->turnOffIn(), QStringList({"org.keepassxc.KeePassXC"}));
     EXPECT_TRUE(again->welcomeSeen());
@@ -292,6 +312,22 @@ TEST_F(PreferencesFile, EmptyListsSurviveARestartAsEmpty)
     const auto again = open();
     EXPECT_TRUE(again->translateMenu().shown().empty()) << "an empty menu is not the default one";
     EXPECT_TRUE(again->turnOffIn().isEmpty());
+}
+
+TEST_F(PreferencesFile, HoldMenusListTheShownEntriesInOrder)
+{
+    writeFile(R"({"translateMenu": ["ja", "fr"], "rewriteMenu": ["clearer"]})");
+    const auto prefs = open();
+    EXPECT_EQ(prefs->menu(TriggerSide::left),
+              QList<Rewrite>({Rewrite::translateInto(lang("ja")), Rewrite::translateInto(lang("fr"))}));
+    EXPECT_EQ(prefs->menu(TriggerSide::right), QList<Rewrite>({Rewrite::restyle(Rewrite::Style::clearer)}));
+
+    QSignalSpy spy(prefs.get(), &Preferences::rewriteMenuChanged);
+    prefs->setRewriteMenu(MenuArrangement<Rewrite::Style>(prefs->rewriteMenu().all(), {}));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(prefs->menu(TriggerSide::right).isEmpty());
+    EXPECT_EQ(stored().value("rewriteMenu").toVariant().toStringList(), QStringList());
+    EXPECT_TRUE(stored().value("rewriteMenu").isArray());
 }
 
 struct DamagedCase
