@@ -61,6 +61,15 @@ std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const 
         new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services), parent));
 }
 
+std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
+                                                     const QList<qint64> &osVersion, Bearer bearer,
+                                                     QObject *parent)
+{
+    return create(baseURL, appVersion, osVersion,
+                  {std::move(bearer), sessionTransport(HttpSession::shared()), &Scheduler::system(), {}},
+                  parent);
+}
+
 ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services,
                              QObject *parent)
     : QObject(parent), m_url(std::move(url)), m_appVersion(std::move(appVersion)),

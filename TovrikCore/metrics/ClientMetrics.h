@@ -65,6 +65,11 @@ public:
     static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
                                                  const QList<qint64> &osVersion, Services services,
                                                  QObject *parent = nullptr);
+    // The program's metrics: the shared HTTP session, the system scheduler and the user's
+    // preferred languages. `osVersion` is normally MetricsVersion::currentKernelVersion().
+    static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
+                                                 const QList<qint64> &osVersion, Bearer bearer,
+                                                 QObject *parent = nullptr);
     ~ClientMetrics() override;
 
     // The bearer of a build with a developer token: that token, always.

@@ -12,7 +12,11 @@ namespace {
 class MetricsIntake : public ::testing::Test
 {
 protected:
-    Server server{ServerOptions{.developerToken = "dev"}};
+    Server server{[] {
+        ServerOptions options;
+        options.developerToken = "dev";
+        return options;
+    }()};
     std::thread serving;
     int port = 0;
 
