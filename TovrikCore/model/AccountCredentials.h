@@ -2,8 +2,8 @@
 
 #include "TovrikCore/net/NetworkError.h"
 
-#include <QString>
 #include "TovrikCore/net/ExpectedTask.h"
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 

@@ -92,7 +92,10 @@ public:
         co_return {};
     }
 
-    qint64 status() const { return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong(); }
+    qint64 status() const
+    {
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
+    }
 
     HttpHeaders headers() const
     {
@@ -230,7 +233,7 @@ struct HttpSession::Private
     LanguageSource languages;
 
     QCoro::Task<std::expected<std::unique_ptr<ReplyReader>, NetworkError>> start(HttpRequest request,
-                                                                                  CancelToken cancel)
+                                                                                 CancelToken cancel)
     {
         if (cancel.isCancelled())
             co_return std::unexpected(NetworkError{NetworkError::Kind::cancelled, {}});
@@ -238,7 +241,8 @@ struct HttpSession::Private
             request.setHeader("Accept-Language", acceptLanguageHeader(languages()));
 
         QNetworkRequest outgoing(request.url);
-        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
         outgoing.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         outgoing.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         outgoing.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
@@ -287,8 +291,8 @@ QNetworkAccessManager &HttpSession::manager()
     return d->manager;
 }
 
-QCoro::Task<std::expected<HttpResponse, NetworkError>> HttpSession::send(HttpRequest request, CancelToken cancel,
-                                                                         qint64 maxBody)
+QCoro::Task<std::expected<HttpResponse, NetworkError>> HttpSession::send(HttpRequest request,
+                                                                         CancelToken cancel, qint64 maxBody)
 {
     auto reader = co_await d->start(std::move(request), cancel);
     if (!reader)
@@ -299,7 +303,8 @@ QCoro::Task<std::expected<HttpResponse, NetworkError>> HttpSession::send(HttpReq
     co_return HttpResponse{(*reader)->status(), (*reader)->headers(), std::move(*body)};
 }
 
-QCoro::Task<std::expected<HttpStream, NetworkError>> HttpSession::open(HttpRequest request, CancelToken cancel)
+QCoro::Task<std::expected<HttpStream, NetworkError>> HttpSession::open(HttpRequest request,
+                                                                       CancelToken cancel)
 {
     auto reader = co_await d->start(std::move(request), cancel);
     if (!reader)

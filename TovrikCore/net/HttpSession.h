@@ -3,10 +3,10 @@
 #include "TovrikCore/net/NetworkError.h"
 #include "TovrikCore/runtime/CancelToken.h"
 
+#include "TovrikCore/net/ExpectedTask.h"
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
-#include "TovrikCore/net/ExpectedTask.h"
 
 #include <qcoro/qcorotask.h>
 

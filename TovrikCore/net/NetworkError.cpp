@@ -20,5 +20,29 @@ QString NetworkError::description() const
     case Kind::other:
         break;
     }
-    return detail.isEmpty() ? QStringLiteral("The request failed.") : QStringLiteral("The request failed: ") + detail;
+    return detail.isEmpty() ? QStringLiteral("The request failed.")
+                            : QStringLiteral("The request failed: ") + detail;
+}
+
+QNetworkReply::NetworkError NetworkError::code() const
+{
+    switch (kind) {
+    case Kind::offline:
+        return QNetworkReply::ConnectionRefusedError;
+    case Kind::hostNotFound:
+        return QNetworkReply::HostNotFoundError;
+    case Kind::timedOut:
+        return QNetworkReply::TimeoutError;
+    case Kind::connectionLost:
+        return QNetworkReply::RemoteHostClosedError;
+    case Kind::secureConnectionFailed:
+        return QNetworkReply::SslHandshakeFailedError;
+    case Kind::replyTooLarge:
+        return QNetworkReply::ProtocolFailure;
+    case Kind::cancelled:
+        return QNetworkReply::OperationCanceledError;
+    case Kind::other:
+        break;
+    }
+    return QNetworkReply::UnknownNetworkError;
 }

@@ -44,9 +44,9 @@ QUrl appendingPath(const QUrl &base, const char *path)
     return url;
 }
 
-std::unexpected<ModelFailure> decodingFailure(QString message)
+std::unexpected<TextModelFailure> decodingFailure(QString message)
 {
-    return std::unexpected(ModelFailure(DecodingError{std::move(message)}));
+    return std::unexpected(TextModelFailure(DecodingFailure{std::move(message)}));
 }
 
 // The event's data as a JSON object, or why it is not one.
@@ -71,21 +71,6 @@ std::expected<std::optional<qint64>, QString> optionalInteger(const QJsonObject 
     if (!value.isDouble() || number != std::floor(number) || std::abs(number) > 9.2e18)
         return std::unexpected(QStringLiteral("\"%1\" is not an integer").arg(key));
     return std::optional<qint64>(value.toInteger());
-}
-
-ModelFailure fromAccount(const AccessTokenError &error)
-{
-    switch (error.kind) {
-    case AccessTokenError::Kind::signedOut:
-        return ModelError::signedOut();
-    case AccessTokenError::Kind::http:
-        return ModelError(error.status, error.code);
-    case AccessTokenError::Kind::network:
-        return error.network;
-    case AccessTokenError::Kind::other:
-        break;
-    }
-    return error;
 }
 
 // Sends the warm-up request and drops whatever comes back. Holds copies only, so it may outlive
@@ -134,9 +119,33 @@ bool TovrikServerModel::Configuration::isSafeServerURL(const QUrl &url)
 
 // The model
 
+NetworkFailure TovrikServerModel::failure(const NetworkError &error)
+{
+    QString description = error.description();
+    if (!error.detail.isEmpty() && error.kind != NetworkError::Kind::other)
+        description += QStringLiteral(" (") + error.detail + QLatin1Char(')');
+    return NetworkFailure{error.code(), description};
+}
+
+TextModelFailure TovrikServerModel::failure(const AccessTokenError &error)
+{
+    switch (error.kind) {
+    case AccessTokenError::Kind::signedOut:
+        return ModelError::signedOut();
+    case AccessTokenError::Kind::http:
+        return ModelError(error.status, error.code);
+    case AccessTokenError::Kind::network:
+        return failure(error.network);
+    case AccessTokenError::Kind::other:
+        break;
+    }
+    return ServiceFailure{error.description};
+}
+
 TovrikServerModel::Transport TovrikServerModel::sessionTransport(HttpSession *session)
 {
-    return [session](HttpRequest request, CancelToken cancel) -> QCoro::Task<std::expected<Response, NetworkError>> {
+    return [session](HttpRequest request,
+                     CancelToken cancel) -> QCoro::Task<std::expected<Response, NetworkError>> {
         HttpSession &through = session ? *session : HttpSession::shared();
         auto stream = co_await through.open(std::move(request), std::move(cancel));
         if (!stream)
@@ -219,19 +228,20 @@ QJsonObject TovrikServerModel::body(const Rewrite &rewrite)
 
 QByteArray TovrikServerModel::requestBody(const Rewrite &rewrite, const QString &text)
 {
-    return QJsonDocument(QJsonObject{{"rewrite", body(rewrite)}, {"text", text}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"rewrite", body(rewrite)}, {"text", text}})
+        .toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<std::expected<QString, ModelFailure>> TovrikServerModel::accountToken(AccessTokenSource &account) const
+QCoro::Task<std::expected<QString, TextModelFailure>>
+TovrikServerModel::accountToken(AccessTokenSource &account) const
 {
     auto token = co_await account.accessToken(tokenMinimumValidity);
     if (!token)
-        co_return std::unexpected(fromAccount(token.error()));
+        co_return std::unexpected(failure(token.error()));
     co_return *token;
 }
 
-QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::rewrite(Rewrite rewrite, QString text,
-                                                                                CancelToken cancel)
+QCoro::Task<TextModelResult> TovrikServerModel::rewrite(Rewrite rewrite, QString text, CancelToken cancel)
 {
     // Noted before anything can fail, so even a failing request holds warm-ups back.
     noteRequest(m_clock.uptime());
@@ -258,7 +268,7 @@ QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::rewrite(
 
     auto response = co_await transport(request, cancel);
     if (!response)
-        co_return std::unexpected(ModelFailure(response.error()));
+        co_return std::unexpected(TextModelFailure(failure(response.error())));
     if (account && response->status == 401) {
         response->lines.reset(); // dropped unread
         account->forgetAccessToken();
@@ -268,17 +278,17 @@ QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::rewrite(
         request.setHeader("Authorization", "Bearer " + fresh->toUtf8());
         response = co_await transport(request, cancel);
         if (!response)
-            co_return std::unexpected(ModelFailure(response.error()));
+            co_return std::unexpected(TextModelFailure(failure(response.error())));
         if (response->status == 401) {
             response->lines.reset();
             account->forgetAccessToken();
-            co_return std::unexpected(ModelFailure(ModelError::signedOut()));
+            co_return std::unexpected(TextModelFailure(ModelError::signedOut()));
         }
     }
     co_return co_await read(std::move(*response));
 }
 
-QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::read(Response response)
+QCoro::Task<TextModelResult> TovrikServerModel::read(Response response)
 {
     if (response.status == 200)
         co_return co_await stream(*response.lines);
@@ -287,12 +297,13 @@ QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::read(Res
     for (;;) {
         auto line = co_await response.lines->next();
         if (!line)
-            co_return std::unexpected(ModelFailure(line.error()));
+            co_return std::unexpected(TextModelFailure(failure(line.error())));
         if (!*line)
             break;
         body += **line;
         if (body.size() > maxErrorBodySize)
-            co_return std::unexpected(ModelFailure(NetworkError{NetworkError::Kind::replyTooLarge, {}}));
+            co_return std::unexpected(
+                TextModelFailure(failure(NetworkError{NetworkError::Kind::replyTooLarge, {}})));
     }
     // A body that is not the expected error object simply names no code.
     std::optional<QString> code;
@@ -303,17 +314,17 @@ QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::read(Res
         if (value.isString())
             code = value.toString();
     }
-    co_return std::unexpected(ModelFailure(ModelError(response.status, code)));
+    co_return std::unexpected(TextModelFailure(ModelError(response.status, code)));
 }
 
-QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::stream(HttpLines &lines)
+QCoro::Task<TextModelResult> TovrikServerModel::stream(HttpLines &lines)
 {
     EventParser parser;
     QString text;
     for (;;) {
         auto line = co_await lines.next();
         if (!line)
-            co_return std::unexpected(ModelFailure(line.error()));
+            co_return std::unexpected(TextModelFailure(failure(line.error())));
         const QList<EventParser::Event> events =
             *line ? parser.feed(QString::fromUtf8(**line)) : parser.dispatch();
         for (const EventParser::Event &event : events) {
@@ -321,12 +332,11 @@ QCoro::Task<std::expected<ModelReply, ModelFailure>> TovrikServerModel::stream(H
                 co_return std::move(*outcome);
         }
         if (!*line)
-            co_return std::unexpected(ModelFailure(ModelError::upstream()));
+            co_return std::unexpected(TextModelFailure(ModelError::upstream()));
     }
 }
 
-std::optional<std::expected<ModelReply, ModelFailure>> TovrikServerModel::handle(const EventParser::Event &event,
-                                                                                  QString &replyText)
+std::optional<TextModelResult> TovrikServerModel::handle(const EventParser::Event &event, QString &replyText)
 {
     if (event.name == QLatin1String("delta")) {
         const auto object = jsonObject(event.data);
@@ -336,7 +346,8 @@ std::optional<std::expected<ModelReply, ModelFailure>> TovrikServerModel::handle
         if (!piece.isString())
             return decodingFailure(QStringLiteral("delta: \"text\" is missing or not a string"));
         if (replyText.size() + piece.toString().size() > maxReplyLength)
-            return std::unexpected(ModelFailure(NetworkError{NetworkError::Kind::replyTooLarge, {}}));
+            return std::unexpected(
+                TextModelFailure(failure(NetworkError{NetworkError::Kind::replyTooLarge, {}})));
         replyText += piece.toString();
         return std::nullopt;
     }
@@ -367,10 +378,10 @@ std::optional<std::expected<ModelReply, ModelFailure>> TovrikServerModel::handle
         if (!code.isString())
             return decodingFailure(QStringLiteral("error: \"code\" is missing or not a string"));
         if (code.toString() == QLatin1String("truncated"))
-            return std::unexpected(ModelFailure(ModelError::truncated()));
+            return std::unexpected(TextModelFailure(ModelError::truncated()));
         if (code.toString() == QLatin1String("empty"))
-            return std::unexpected(ModelFailure(ModelError::emptyReply()));
-        return std::unexpected(ModelFailure(ModelError::upstream()));
+            return std::unexpected(TextModelFailure(ModelError::emptyReply()));
+        return std::unexpected(TextModelFailure(ModelError::upstream()));
     }
     return std::nullopt;
 }
