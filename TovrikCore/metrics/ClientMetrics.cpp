@@ -47,8 +47,7 @@ QCoro::Task<std::optional<QString>> fixedToken(QString token)
 } // namespace
 
 std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
-                                                     const QList<qint64> &osVersion, Services services,
-                                                     QObject *parent)
+                                                     const QList<qint64> &osVersion, Services services)
 {
     const auto app = normalizedAppVersion(appVersion);
     if (!app)
@@ -58,22 +57,19 @@ std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const 
         return nullptr;
     Q_ASSERT(services.bearer && services.transport && services.scheduler);
     return std::unique_ptr<ClientMetrics>(
-        new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services), parent));
+        new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services)));
 }
 
 std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
-                                                     const QList<qint64> &osVersion, Bearer bearer,
-                                                     QObject *parent)
+                                                     const QList<qint64> &osVersion, Bearer bearer)
 {
     return create(baseURL, appVersion, osVersion,
-                  {std::move(bearer), sessionTransport(HttpSession::shared()), &Scheduler::system(), {}},
-                  parent);
+                  {std::move(bearer), sessionTransport(HttpSession::shared()), &Scheduler::system(), {}});
 }
 
-ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services,
-                             QObject *parent)
-    : QObject(parent), m_url(std::move(url)), m_appVersion(std::move(appVersion)),
-      m_osVersion(std::move(osVersion)), m_services(std::move(services))
+ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services)
+    : m_url(std::move(url)), m_appVersion(std::move(appVersion)), m_osVersion(std::move(osVersion)),
+      m_services(std::move(services))
 {
 }
 

@@ -63,13 +63,11 @@ public:
 
     // None when the application or system version may not be sent; creating it sends nothing.
     static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
-                                                 const QList<qint64> &osVersion, Services services,
-                                                 QObject *parent = nullptr);
+                                                 const QList<qint64> &osVersion, Services services);
     // The program's metrics: the shared HTTP session, the system scheduler and the user's
     // preferred languages. `osVersion` is normally MetricsVersion::currentKernelVersion().
     static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
-                                                 const QList<qint64> &osVersion, Bearer bearer,
-                                                 QObject *parent = nullptr);
+                                                 const QList<qint64> &osVersion, Bearer bearer);
     ~ClientMetrics() override;
 
     // The bearer of a build with a developer token: that token, always.
@@ -119,7 +117,7 @@ Q_SIGNALS:
     void sendingEnded();
 
 private:
-    ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services, QObject *parent);
+    ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services);
 
     void drainArrivals();
     void enqueue(const ClientMetricEvent &event);
