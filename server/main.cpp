@@ -1,5 +1,6 @@
 // tovrik-server: the stand-in for the text-model server, on loopback by default.
 #include "server/MetricsRoutes.h"
+#include "server/MetricsValidation.h"
 #include "server/RewriteRoutes.h"
 #include "server/Server.h"
 
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
 
     Server server(options);
     registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
-    registerMetricsRoutes(server);
+    registerMetricsRoutes(server, validateMetricsBatch);
 
     const int port = server.bind();
     if (port < 0) {

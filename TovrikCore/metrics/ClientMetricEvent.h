@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+class Rewrite;
+
 #include <array>
 #include <chrono>
 #include <optional>
@@ -48,6 +50,9 @@ struct ClientMetricEvent
     // maxDurationMs.
     static ClientMetricEvent rewrite(RewriteKind kind, RewriteOutcome outcome,
                                      std::chrono::nanoseconds duration);
+    // Which of the four kinds a job's request is; its languages and style are not reported.
+    static RewriteKind rewriteKind(const Rewrite &rewrite);
+
     static ClientMetricEvent hookStall(qint64 count) { return {HookStallEvent{count}}; }
     static ClientMetricEvent updater(UpdaterAction action, UpdaterOutcome outcome)
     {

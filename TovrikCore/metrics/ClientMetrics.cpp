@@ -1,12 +1,12 @@
 #include "TovrikCore/metrics/ClientMetrics.h"
+#include "TovrikCore/lang/PreferredLanguages.h"
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
+#include "TovrikCore/net/AcceptLanguage.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace {
 
@@ -21,29 +21,15 @@ QUrl metricsUrl(QUrl base)
     return base.resolved(QUrl(QStringLiteral("v1/metrics")));
 }
 
-QCoro::Task<std::optional<int>> post(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                     QByteArray body, CancelToken cancel)
+// The server answers a metrics batch with an empty body; more than this is not read.
+constexpr qint64 maxReplyBody = 64 * 1024;
+
+QCoro::Task<std::optional<qint64>> post(HttpSession *session, HttpRequest request, CancelToken cancel)
 {
-    if (!session || cancel.isCancelled())
+    const auto response = co_await session->send(std::move(request), std::move(cancel), maxReplyBody);
+    if (!response)
         co_return std::nullopt;
-    QPointer<QNetworkReply> reply = session->post(request, body);
-    {
-        auto abort = cancel.onCancel([reply] {
-            if (reply)
-                reply->abort();
-        });
-        if (!reply->isFinished())
-            co_await reply.get();
-    }
-    if (!reply)
-        co_return std::nullopt;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = reply->error() != QNetworkReply::NoError && !status.isValid();
-    // Not deleted here: this may run inside the reply's own finished signal.
-    reply->deleteLater();
-    if (failed)
-        co_return std::nullopt;
-    co_return status.isValid() ? status.toInt() : 0;
+    co_return response->status;
 }
 
 QCoro::Task<std::optional<QString>> accountToken(std::shared_ptr<ClientMetrics::TokenSource> account)
@@ -61,8 +47,7 @@ QCoro::Task<std::optional<QString>> fixedToken(QString token)
 } // namespace
 
 std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
-                                                     const QList<qint64> &osVersion, Services services,
-                                                     QObject *parent)
+                                                     const QList<qint64> &osVersion, Services services)
 {
     const auto app = normalizedAppVersion(appVersion);
     if (!app)
@@ -72,13 +57,19 @@ std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const 
         return nullptr;
     Q_ASSERT(services.bearer && services.transport && services.scheduler);
     return std::unique_ptr<ClientMetrics>(
-        new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services), parent));
+        new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services)));
 }
 
-ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services,
-                             QObject *parent)
-    : QObject(parent), m_url(std::move(url)), m_appVersion(std::move(appVersion)),
-      m_osVersion(std::move(osVersion)), m_services(std::move(services))
+std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
+                                                     const QList<qint64> &osVersion, Bearer bearer)
+{
+    return create(baseURL, appVersion, osVersion,
+                  {std::move(bearer), sessionTransport(HttpSession::shared()), &Scheduler::system(), {}});
+}
+
+ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services)
+    : m_url(std::move(url)), m_appVersion(std::move(appVersion)), m_osVersion(std::move(osVersion)),
+      m_services(std::move(services))
 {
 }
 
@@ -97,10 +88,10 @@ ClientMetrics::Bearer ClientMetrics::bearer(std::shared_ptr<TokenSource> account
     return [account] { return accountToken(account); };
 }
 
-ClientMetrics::Transport ClientMetrics::networkTransport(QNetworkAccessManager *session)
+ClientMetrics::Transport ClientMetrics::sessionTransport(HttpSession &session)
 {
-    return [session = QPointer(session)](QNetworkRequest request, QByteArray body, CancelToken cancel) {
-        return post(session, std::move(request), std::move(body), std::move(cancel));
+    return [session = &session](HttpRequest request, CancelToken cancel) {
+        return post(session, std::move(request), std::move(cancel));
     };
 }
 
@@ -193,7 +184,7 @@ QCoro::Task<> ClientMetrics::sendQueued()
         if (!request)
             continue;
         // Neither the status nor a failure matters: a batch is never sent twice.
-        co_await m_services.transport(request->first, request->second, m_inFlight);
+        co_await m_services.transport(std::move(*request), m_inFlight);
         if (!self)
             co_return;
         if (m_stopped)
@@ -203,24 +194,24 @@ QCoro::Task<> ClientMetrics::sendQueued()
     Q_EMIT sendingEnded();
 }
 
-std::optional<std::pair<QNetworkRequest, QByteArray>>
-ClientMetrics::makeRequest(const QList<ClientMetricEvent> &events, const QString &token) const
+std::optional<HttpRequest> ClientMetrics::makeRequest(const QList<ClientMetricEvent> &events,
+                                                      const QString &token) const
 {
     const ClientMetricsBatch batch{QString::fromLatin1(ClientMetricsBatch::thisPlatform), m_appVersion,
                                    m_osVersion, events};
-    QByteArray body = batch.encode();
-    if (body.isEmpty())
+    HttpRequest request;
+    request.body = batch.encode();
+    if (request.body.isEmpty())
         return std::nullopt;
-    QNetworkRequest request(m_url);
-    request.setTransferTimeout(requestTimeoutMs);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Content-Type", "application/json");
-    if (m_services.acceptLanguage)
-        request.setRawHeader("Accept-Language", m_services.acceptLanguage().toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    return std::pair{request, body};
+    request.method = "POST";
+    request.url = m_url;
+    request.timeout = requestTimeout;
+    const QByteArray languages =
+        m_services.acceptLanguage ? m_services.acceptLanguage() : acceptLanguageHeader(preferredLanguages());
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Accept-Language", languages},
+                       {"Authorization", "Bearer " + token.toUtf8()}};
+    return request;
 }
 
 QCoro::Task<> ClientMetrics::flush()
@@ -264,8 +255,8 @@ QCoro::Task<> ClientMetrics::flushForQuit(double limit)
 void ClientMetrics::waitForFlushAtQuit(double limit)
 {
     QCoro::waitFor(flushForQuit(limit));
-    // The abandoned replies were handed to deleteLater; delete them now, as the event loop
-    // that would have done it has ended.
+    // Abandoned replies were handed to deleteLater; delete them now, as the event loop that
+    // would have done it has ended.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -2,11 +2,11 @@
 
 #include "TovrikCore/metrics/ClientMetricEvent.h"
 #include "TovrikCore/metrics/MetricsVersion.h"
+#include "TovrikCore/net/HttpSession.h"
 #include "TovrikCore/runtime/CancelToken.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -19,7 +19,6 @@
 #include <mutex>
 #include <optional>
 
-class QNetworkAccessManager;
 class Scheduler;
 
 // The usage-metrics queue: events from any thread, kept in memory (the newest 50), sent to
@@ -35,14 +34,13 @@ public:
     static constexpr double flushInterval = 30.0; // seconds before a smaller queue is sent
     // A metrics request is given up after this long without data; usage numbers are not worth
     // holding a connection for.
-    static constexpr int requestTimeoutMs = 5000;
+    static constexpr double requestTimeout = 5.0;
 
     // The token for one batch, or none when there is no usable token (then the queue is dropped).
     using Bearer = std::function<QCoro::Task<std::optional<QString>>()>;
     // Sends one request: the HTTP status (0 when the answer is not HTTP), or none when it failed
     // to arrive. Cancelling the token abandons the request.
-    using Transport =
-        std::function<QCoro::Task<std::optional<int>>(QNetworkRequest, QByteArray, CancelToken)>;
+    using Transport = std::function<QCoro::Task<std::optional<qint64>>(HttpRequest, CancelToken)>;
 
     // What the account offers the metrics: whether it is signed out, and an access token valid for
     // at least the given seconds (none when that fails for any reason).
@@ -58,14 +56,18 @@ public:
     {
         Bearer bearer;
         Transport transport;
-        Scheduler *scheduler = nullptr;          // the 30 s send timer and the quit limit
-        std::function<QString()> acceptLanguage; // the Accept-Language value for each request
+        Scheduler *scheduler = nullptr; // the 30 s send timer and the quit limit
+        // The Accept-Language value for each request; by default the user's preferred languages.
+        std::function<QByteArray()> acceptLanguage;
     };
 
     // None when the application or system version may not be sent; creating it sends nothing.
     static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
-                                                 const QList<qint64> &osVersion, Services services,
-                                                 QObject *parent = nullptr);
+                                                 const QList<qint64> &osVersion, Services services);
+    // The program's metrics: the shared HTTP session, the system scheduler and the user's
+    // preferred languages. `osVersion` is normally MetricsVersion::currentKernelVersion().
+    static std::unique_ptr<ClientMetrics> create(const QUrl &baseURL, const QString &appVersion,
+                                                 const QList<qint64> &osVersion, Bearer bearer);
     ~ClientMetrics() override;
 
     // The bearer of a build with a developer token: that token, always.
@@ -74,7 +76,7 @@ public:
     static Bearer bearer(std::shared_ptr<TokenSource> account);
 
     // The transport over the program's HTTP session: one POST per batch, body discarded.
-    static Transport networkTransport(QNetworkAccessManager *session);
+    static Transport sessionTransport(HttpSession &session);
 
     static std::optional<QString> normalizedAppVersion(const QString &version)
     {
@@ -106,8 +108,8 @@ public:
     void waitForFlushAtQuit(double limit = 0.5);
 
     // The request for one batch, or none when it cannot be encoded.
-    std::optional<std::pair<QNetworkRequest, QByteArray>> makeRequest(const QList<ClientMetricEvent> &events,
-                                                                      const QString &token) const;
+    std::optional<HttpRequest> makeRequest(const QList<ClientMetricEvent> &events,
+                                           const QString &token) const;
 
     bool isSending() const { return m_sending; }
 
@@ -115,7 +117,7 @@ Q_SIGNALS:
     void sendingEnded();
 
 private:
-    ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services, QObject *parent);
+    ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services);
 
     void drainArrivals();
     void enqueue(const ClientMetricEvent &event);

@@ -166,7 +166,9 @@ TEST_F(CrashCapture, ACrashedChildLeavesARecordTheNextStartSendsScrubbed)
     const int status = inChild([] {
         CrashReports::start(infoWithDsn());
         prctl(PR_SET_NAME, "me@mail.io", 0, 0, 0);
-        *reinterpret_cast<volatile int *>(uintptr_t(8)) = 1;
+        // A real fault at an address no mapping covers.
+        volatile uintptr_t address = 8;
+        *reinterpret_cast<volatile int *>(address) = 1;
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);

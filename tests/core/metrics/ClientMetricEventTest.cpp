@@ -1,5 +1,6 @@
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
+#include "TovrikCore/model/Rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,16 @@ TEST(MetricEnumerations, RawValuesRoundTripInDeclaredOrder)
     for (auto o : outcomes)
         names.append(rawValue(o));
     EXPECT_EQ(names.join(u','), "applied,copied,notPasted,mismatched,stopped,error");
+}
+
+TEST(MetricRewriteKind, KeepsOnlyWhichOfTheFourRequestsAJobMade)
+{
+    const Language english = Language::englishUS();
+    const Language french = Language::french();
+    EXPECT_EQ(E::rewriteKind(Rewrite::correct()), E::RewriteKind::correct);
+    EXPECT_EQ(E::rewriteKind(Rewrite::translate(english, french)), E::RewriteKind::translate);
+    EXPECT_EQ(E::rewriteKind(Rewrite::translateInto(french)), E::RewriteKind::translateInto);
+    EXPECT_EQ(E::rewriteKind(Rewrite::restyle(Rewrite::Style::email)), E::RewriteKind::restyle);
 }
 
 struct AppVersionCase

@@ -37,7 +37,7 @@ QList<qint64> range(int from, int to)
 
 struct Sent
 {
-    QNetworkRequest request;
+    HttpRequest request;
     ClientMetricsBatch batch;
 };
 
@@ -48,19 +48,18 @@ class MetricsQueue : public ::testing::Test
 protected:
     VirtualScheduler scheduler;
     QList<Sent> sent;
-    QList<int> statuses;
+    QList<qint64> statuses;
     double serverDelay = 0;
     std::optional<QString> token = QStringLiteral("dev-token");
     int tokenRequests = 0;
     std::unique_ptr<ClientMetrics> metrics;
 
-    static QCoro::Task<std::optional<int>> answer(MetricsQueue *self, QNetworkRequest request,
-                                                  QByteArray body)
+    static QCoro::Task<std::optional<qint64>> answer(MetricsQueue *self, HttpRequest request)
     {
-        const auto batch = ClientMetricsBatch::decode(body);
+        const auto batch = ClientMetricsBatch::decode(request.body);
         EXPECT_TRUE(batch.has_value());
         self->sent.append({request, batch.value_or(ClientMetricsBatch{})});
-        const int status = self->statuses.isEmpty() ? 200 : self->statuses.takeFirst();
+        const qint64 status = self->statuses.isEmpty() ? 200 : self->statuses.takeFirst();
         if (self->serverDelay > 0)
             co_await self->scheduler.sleep(self->serverDelay);
         co_return status;
@@ -75,10 +74,8 @@ protected:
     ClientMetrics::Services services()
     {
         return {[this] { return giveToken(this); },
-                [this](QNetworkRequest request, QByteArray body, CancelToken) {
-                    return answer(this, std::move(request), std::move(body));
-                },
-                &scheduler, [] { return QStringLiteral("en-GB, fr;q=0.9"); }};
+                [this](HttpRequest request, CancelToken) { return answer(this, std::move(request)); },
+                &scheduler, [] { return QByteArray("en-GB, fr;q=0.9"); }};
     }
 
     void SetUp() override
@@ -140,14 +137,13 @@ TEST_F(MetricsQueue, RequestsCarryTheBatchHeadersAndToken)
     recordRange(0, 10);
     settle();
     ASSERT_EQ(sent.size(), 1);
-    const QNetworkRequest &request = sent.at(0).request;
-    EXPECT_EQ(request.url(), QUrl("https://tovrik.example/api/v1/metrics"));
-    EXPECT_EQ(request.rawHeader("Authorization"), "Bearer dev-token");
-    EXPECT_EQ(request.rawHeader("Content-Type"), "application/json");
-    EXPECT_EQ(request.rawHeader("Accept-Language"), "en-GB, fr;q=0.9");
-    EXPECT_EQ(request.transferTimeout(), 5000);
-    EXPECT_EQ(request.attribute(QNetworkRequest::CookieLoadControlAttribute), int(QNetworkRequest::Manual));
-    EXPECT_EQ(request.attribute(QNetworkRequest::CookieSaveControlAttribute), int(QNetworkRequest::Manual));
+    const HttpRequest &request = sent.at(0).request;
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.url, QUrl("https://tovrik.example/api/v1/metrics"));
+    EXPECT_EQ(request.headers, (HttpHeaders{{"Content-Type", "application/json"},
+                                            {"Accept-Language", "en-GB, fr;q=0.9"},
+                                            {"Authorization", "Bearer dev-token"}}));
+    EXPECT_EQ(request.timeout, 5.0);
     const ClientMetricsBatch &batch = sent.at(0).batch;
     EXPECT_EQ(batch.platform, "linux");
     EXPECT_EQ(batch.appVersion, "1.4.2");
@@ -267,12 +263,12 @@ TEST(ClientMetricsCreation, RefusesVersionsThatMayNotBeSent)
 {
     VirtualScheduler scheduler;
     const auto make = [&](const QString &app, const QList<qint64> &os) {
-        return ClientMetrics::create(QUrl("https://tovrik.example/"), app, os,
-                                     {ClientMetrics::bearer(QStringLiteral("t")),
-                                      [](QNetworkRequest, QByteArray,
-                                         CancelToken) -> QCoro::Task<std::optional<int>> { co_return 200; },
-                                      &scheduler,
-                                      {}});
+        return ClientMetrics::create(
+            QUrl("https://tovrik.example/"), app, os,
+            {ClientMetrics::bearer(QStringLiteral("t")),
+             [](HttpRequest, CancelToken) -> QCoro::Task<std::optional<qint64>> { co_return 200; },
+             &scheduler,
+             {}});
     };
     EXPECT_FALSE(make("1.4", {6, 1, 0}));
     EXPECT_FALSE(make("1.4.2\n", {6, 1, 0}));

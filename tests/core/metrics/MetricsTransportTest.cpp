@@ -63,25 +63,24 @@ ClientMetricEvent anEvent()
                                       ClientMetricEvent::UpdaterOutcome::upToDate);
 }
 
-std::unique_ptr<ClientMetrics> metricsFor(const QUrl &url, QNetworkAccessManager &session,
-                                          Scheduler &scheduler)
+std::unique_ptr<ClientMetrics> metricsFor(const QUrl &url, HttpSession &session, Scheduler &scheduler)
 {
     return ClientMetrics::create(url, "1.4.2", {6, 1, 0},
                                  {ClientMetrics::bearer(QStringLiteral("dev-token")),
-                                  ClientMetrics::networkTransport(&session), &scheduler,
-                                  [] { return QStringLiteral("en-GB"); }});
+                                  ClientMetrics::sessionTransport(session), &scheduler,
+                                  [] { return QByteArray("en-GB"); }});
 }
 
-bool holdsReplies(const QNetworkAccessManager &session)
+bool holdsReplies(HttpSession &session)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !session.findChildren<QNetworkReply *>().isEmpty();
+    return !session.manager().findChildren<QNetworkReply *>().isEmpty();
 }
 
 TEST(MetricsTransport, PostsTheBatchAndReportsAnyStatus)
 {
     TinyServer server(500);
-    QNetworkAccessManager session;
+    HttpSession session;
     VirtualScheduler scheduler;
     auto metrics = metricsFor(server.url(), session, scheduler);
     metrics->record(anEvent());
@@ -94,19 +93,19 @@ TEST(MetricsTransport, PostsTheBatchAndReportsAnyStatus)
     EXPECT_TRUE(request.endsWith(R"("events":[{"kind":"updater","action":"check","outcome":"upToDate"}]})"));
     EXPECT_FALSE(holdsReplies(session));
 
-    const auto transport = ClientMetrics::networkTransport(&session);
-    EXPECT_EQ(QCoro::waitFor(transport(QNetworkRequest(server.url()), "{}", {})), 500);
+    const auto transport = ClientMetrics::sessionTransport(session);
+    EXPECT_EQ(QCoro::waitFor(transport(HttpRequest{"POST", server.url(), {}, "{}"}, {})), 500);
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost);
     const QUrl nobody(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
-    EXPECT_EQ(QCoro::waitFor(transport(QNetworkRequest(nobody), "{}", {})), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(transport(HttpRequest{"POST", nobody, {}, "{}"}, {})), std::nullopt);
 }
 
 TEST(MetricsQuit, AHangingServerHoldsTheQuitOnlyUntilTheLimit)
 {
     TinyServer server(0);
-    QNetworkAccessManager session;
+    HttpSession session;
     VirtualScheduler scheduler;
     auto metrics = metricsFor(server.url(), session, scheduler);
     metrics->record(anEvent());
@@ -127,7 +126,7 @@ TEST(MetricsQuit, AHangingServerHoldsTheQuitOnlyUntilTheLimit)
 TEST(MetricsQuit, TheApplicationsQuitCallReturnsWithNothingInFlight)
 {
     TinyServer server(0);
-    QNetworkAccessManager session;
+    HttpSession session;
     auto metrics = metricsFor(server.url(), session, Scheduler::system());
     metrics->record(anEvent());
     metrics->waitForFlushAtQuit(0.5);
