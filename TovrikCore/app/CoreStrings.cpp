@@ -16,7 +16,8 @@ bool install(const QStringList &uiLanguages)
     for (const QString &language : uiLanguages) {
         auto candidate = new QTranslator;
         const QString tag = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
-        if (candidate->load(QStringLiteral("TovrikCore_") + tag, QStringLiteral(":/app.tovrik.Tovrik/i18n"))) {
+        if (candidate->load(QStringLiteral("TovrikCore_") + tag,
+                            QStringLiteral(":/app.tovrik.Tovrik/i18n"))) {
             translator = candidate;
             QCoreApplication::installTranslator(translator);
             return true;
