@@ -47,6 +47,15 @@ a11y_enabled() {
     [[ "$reply" == *true* ]]
 }
 
+# --a11y=1 should have switched it on; on a busy machine the launcher has been seen to come up
+# with it off all the same, so switch it on the way a settings panel would.
+enable_a11y() {
+    a11y_enabled && return 0
+    gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.freedesktop.DBus.Properties.Set \
+        org.a11y.Status IsEnabled '<true>' >/dev/null 2>&1
+    a11y_enabled
+}
+
 start() {
     local tray=0 wm=0
     dir=""
@@ -90,8 +99,13 @@ start() {
     a11y_address >"$dir/a11y-address"
     # The accessibility bus's dbus-daemon does not always exit with its launcher.
     pgrep -P "$launcher" >>"$dir/pids"
-    # --a11y=1 switches org.a11y.Status.IsEnabled on once the bus is up.
-    wait_for 10 a11y_enabled || { cat "$dir/atspi.log" >&2; stop_dir "$dir"; die "AT-SPI did not become enabled"; }
+    wait_for 20 enable_a11y || {
+        cat "$dir/atspi.log" >&2
+        a11y_enabled_reply="$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus \
+            -m org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>&1)"
+        stop_dir "$dir"
+        die "AT-SPI did not become enabled: $a11y_enabled_reply"
+    }
 
     if [ "$tray" = 1 ]; then
         trayer --edge top --align right --widthtype pixel --width 120 --height 26 >"$dir/trayer.log" 2>&1 </dev/null &
