@@ -15,7 +15,12 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
-from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402,F401
+from gi.repository import GLib  # noqa: E402
+
+# Names the window's class (WM_CLASS "tovrik-gtk-target", "Tovrik-gtk-target"); GDK reads it when
+# it starts, on the import below.
+GLib.set_prgname("tovrik-gtk-target")
+from gi.repository import Gdk, GdkX11, Gtk  # noqa: E402,F401
 
 LINE_TEXT = "Hi \U0001F600 there selected-word end"
 NOTES_TEXT = "first line\nsecond \U0001D11E line with target text"
@@ -45,7 +50,6 @@ class Target:
     def __init__(self):
         self.keys = []
         self.window = Gtk.Window(title="GTK Target")
-        self.window.set_wmclass("tovrik-gtk-target", "Tovrik-gtk-target")
         self.window.move(560, 40)
         self.window.set_default_size(420, 200)
         box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
