@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TovrikCore/geometry/ScreenGeometry.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -10,21 +12,31 @@ class Screens
 {
 public:
     virtual ~Screens() = default;
-    virtual QList<QRectF> frames() const = 0;
+    virtual QList<ScreenRect> frames() const = 0;
 };
 
-// The one conversion between the desktop's top-left, y-down coordinates and the core's y-up form.
-// It is its own inverse: applying it twice gives the original.
+// The one conversion between the desktop's top-left, y-down coordinates and the core's y-up form,
+// against the height of the primary screen. Each pair is exact inverses.
 namespace ScreenCoordinates {
 
-inline QRectF flipped(const QRectF &rect, double primaryHeight)
+inline ScreenRect toCore(const QRectF &rect, double primaryHeight)
 {
-    return QRectF(rect.x(), primaryHeight - rect.y() - rect.height(), rect.width(), rect.height());
+    return ScreenRect(rect.x(), primaryHeight - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
-inline QPointF flipped(const QPointF &point, double primaryHeight)
+inline QRectF fromCore(const ScreenRect &rect, double primaryHeight)
 {
-    return QPointF(point.x(), primaryHeight - point.y());
+    return QRectF(rect.minX(), primaryHeight - rect.maxY(), rect.width(), rect.height());
+}
+
+inline ScreenPoint toCore(const QPointF &point, double primaryHeight)
+{
+    return ScreenPoint{point.x(), primaryHeight - point.y()};
+}
+
+inline QPointF fromCore(const ScreenPoint &point, double primaryHeight)
+{
+    return QPointF(point.x, primaryHeight - point.y);
 }
 
 } // namespace ScreenCoordinates

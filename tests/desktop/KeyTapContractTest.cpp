@@ -196,6 +196,20 @@ TEST_P(KeyTapContract, RepeatsOfAHeldKeyAreOneKeyDown)
     EXPECT_EQ(keyDowns, 2) << "one press held with repeats, then one more press";
 }
 
+TEST_P(KeyTapContract, AKeyHeldPastTheRepeatDelayIsOneKeyDown)
+{
+    int keyDowns = 0;
+    KeyTap &tap = backend->tap();
+    tap.stop();
+    ASSERT_TRUE(tap.start([&](const TapEvent &event) { keyDowns += event.type == TapEvent::keyDown; }));
+    backend->key(letterAKeycode, true);
+    pause(1200); // the server starts repeating after 660 ms
+    backend->key(letterAKeycode, false);
+    EXPECT_TRUE(waitUntil([&] { return keyDowns >= 1; }));
+    pause(100);
+    EXPECT_EQ(keyDowns, 1);
+}
+
 TEST_P(KeyTapContract, OurOwnCopyStrokeIsNotTheUsers)
 {
     tap(shiftRightKeycode);

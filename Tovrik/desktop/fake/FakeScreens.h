@@ -5,6 +5,6 @@
 class FakeScreens final : public Screens
 {
 public:
-    QList<QRectF> frames() const override { return screenFrames; }
-    QList<QRectF> screenFrames{QRectF(0, 0, 1280, 800)};
+    QList<ScreenRect> frames() const override { return screenFrames; }
+    QList<ScreenRect> screenFrames{ScreenRect(0, 0, 1280, 800)};
 };

@@ -6,5 +6,5 @@
 class QtScreens final : public Screens
 {
 public:
-    QList<QRectF> frames() const override;
+    QList<ScreenRect> frames() const override;
 };
