@@ -210,6 +210,36 @@ TEST_P(KeyTapContract, AKeyHeldPastTheRepeatDelayIsOneKeyDown)
     EXPECT_EQ(keyDowns, 1);
 }
 
+TEST_P(KeyTapContract, AHandlerMayStopTheTapAndItStartsAgain)
+{
+    KeyTap &tap = backend->tap();
+    tap.stop();
+    int seen = 0;
+    ASSERT_TRUE(tap.start([&](const TapEvent &) {
+        ++seen;
+        tap.stop();
+    }));
+    backend->key(letterAKeycode, true);
+    backend->key(shiftRightKeycode, true);
+    backend->key(shiftRightKeycode, false);
+    backend->key(letterAKeycode, false);
+    EXPECT_TRUE(waitUntil([&] { return seen >= 1; }));
+    pause(100);
+    EXPECT_EQ(seen, 1) << "nothing is delivered once the tap is stopped";
+    EXPECT_FALSE(tap.isRunning());
+
+    std::vector<TapEvent> events;
+    ASSERT_TRUE(tap.start([&](const TapEvent &event) { events.push_back(event); }));
+    backend->key(shiftRightKeycode, true);
+    backend->key(shiftRightKeycode, false);
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events[0].type, TapEvent::flagsChanged);
+    EXPECT_EQ(events[0].keyCode, ShiftKey::rightKeyCode);
+    EXPECT_EQ(events[0].flags, ShiftKey::flags(TriggerSide::right));
+    EXPECT_EQ(events[1].flags, ShiftKey::nonCoalesced);
+    EXPECT_NEAR(events[0].timestamp, Clock::system().uptime(), 5.0) << "stamped on the monotonic clock";
+}
+
 TEST_P(KeyTapContract, OurOwnCopyStrokeIsNotTheUsers)
 {
     tap(shiftRightKeycode);
