@@ -2,6 +2,7 @@
 // application calls for, and a paste must deliver the clipboard into the field.
 #include "DesktopWait.h"
 #include "TargetWindow.h"
+#include "XTestKeys.h"
 
 #include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,34 @@ TEST(KeyPoster, PasteDeliversTheClipboardIntoTheSelection)
         EXPECT_TRUE(waitUntil([&] { return target->field("line").text == expected; }))
             << target->field("line").text.toStdString();
     }
+}
+
+TEST(KeyPoster, WaitsUntilTheUsersModifiersAreUp)
+{
+    QString error;
+    auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
+    ASSERT_TRUE(target) << error.toStdString();
+    ASSERT_TRUE(target->activate());
+    ASSERT_TRUE(target->focus("line"));
+    ASSERT_TRUE(waitUntil([&] { return target->field("line").focused; }));
+    XTestKeys user;
+    ASSERT_TRUE(user.ok());
+    X11KeyPoster poster(Scheduler::system());
+
+    // Shift still held from the gesture: the stroke waits for its release instead of becoming
+    // Ctrl+Shift+C.
+    user.key(62, true);
+    QTimer::singleShot(200, [&] { user.key(62, false); });
+    EXPECT_TRUE(QCoro::waitFor(poster.post(EditKey::copy, target->expectedIdentifier())));
+    EXPECT_TRUE(waitUntil([&] { return target->keys().contains("Ctrl+C"); }));
+    EXPECT_FALSE(target->keys().contains("Ctrl+Shift+C"));
+
+    // A modifier held past the wait: nothing is posted at all.
+    user.key(37, true); // Control
+    EXPECT_FALSE(QCoro::waitFor(poster.post(EditKey::paste, target->expectedIdentifier())));
+    user.key(37, false);
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(target->keys().join(' ').contains("V")) << target->keys().join(' ').toStdString();
 }
 
 TEST(EditKeyStroke, TerminalsCopyAndPasteWithShift)
