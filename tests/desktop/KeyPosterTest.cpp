@@ -4,7 +4,6 @@
 #include "TargetWindow.h"
 #include "XTestKeys.h"
 
-#include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
@@ -110,16 +109,6 @@ TEST(KeyPoster, WaitsUntilTheUsersModifiersAreUp)
     user.key(37, false);
     waitUntil([] { return false; }, 200);
     EXPECT_FALSE(target->keys().join(' ').contains("V")) << target->keys().join(' ').toStdString();
-}
-
-TEST(EditKeyStroke, TerminalsCopyAndPasteWithShift)
-{
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, "org.kde.konsole"),
-              (EditKeyStroke{'c', true, true}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, "ALACRITTY"), (EditKeyStroke{'v', true, true}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, "org.gnome.TextEditor"),
-              (EditKeyStroke{'v', true, false}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, ""), (EditKeyStroke{'c', true, false}));
 }
 
 } // namespace

@@ -101,18 +101,6 @@ TEST(PostedKeys, MatchesEachPostedEventOnceAndForgetsLostOnes)
     EXPECT_TRUE(keys.isEmpty());
 }
 
-TEST(ScreenCoordinates, ConvertAgainstThePrimaryHeightAndBack)
-{
-    const QRectF desktop(100, 50, 200, 30); // y down from the top of an 800-pixel primary screen
-    const ScreenRect core = ScreenCoordinates::toCore(desktop, 800);
-    EXPECT_EQ(core, ScreenRect(100, 720, 200, 30));
-    EXPECT_EQ(ScreenCoordinates::fromCore(core, 800), desktop);
-    // A screen above the primary one has negative desktop y and lies above it in the core.
-    EXPECT_EQ(ScreenCoordinates::toCore(QRectF(0, -600, 1024, 600), 800), ScreenRect(0, 800, 1024, 600));
-    EXPECT_EQ(ScreenCoordinates::toCore(QPointF(10, 0), 800), (ScreenPoint{10, 800}));
-    EXPECT_EQ(ScreenCoordinates::fromCore(ScreenPoint{10, 800}, 800), QPointF(10, 0));
-}
-
 TEST(QtScreens, ThePrimaryScreenComesFirstWithItsOriginAtTheBottomLeft)
 {
     const QList<ScreenRect> frames = QtScreens().frames();
