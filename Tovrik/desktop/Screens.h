@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TovrikCore/geometry/ScreenGeometry.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+// The screens' frames as the core's geometry takes them: y grows upwards from the bottom edge of
+// the first (primary) screen, like the mouse location. The first frame is the primary screen's.
+class Screens
+{
+public:
+    virtual ~Screens() = default;
+    virtual QList<ScreenRect> frames() const = 0;
+};
+
+// The one conversion between the desktop's top-left, y-down coordinates and the core's y-up form,
+// against the height of the primary screen. Each pair is exact inverses.
+namespace ScreenCoordinates {
+
+inline ScreenRect toCore(const QRectF &rect, double primaryHeight)
+{
+    return ScreenRect(rect.x(), primaryHeight - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
+inline QRectF fromCore(const ScreenRect &rect, double primaryHeight)
+{
+    return QRectF(rect.minX(), primaryHeight - rect.maxY(), rect.width(), rect.height());
+}
+
+inline ScreenPoint toCore(const QPointF &point, double primaryHeight)
+{
+    return ScreenPoint{point.x(), primaryHeight - point.y()};
+}
+
+inline QPointF fromCore(const ScreenPoint &point, double primaryHeight)
+{
+    return QPointF(point.x, primaryHeight - point.y);
+}
+
+} // namespace ScreenCoordinates

@@ -1,0 +1,102 @@
+#include "Tovrik/pipeline/KeyboardMonitor.h"
+
+#include "TovrikCore/runtime/Scheduler.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+// Waits out one deadline and ticks the monitor, unless the wait was cancelled (a newer deadline
+// replaced it) or the monitor is gone.
+QCoro::Task<> runTick(QPointer<KeyboardMonitor> monitor, Scheduler &scheduler, double delay,
+                      CancelToken token)
+{
+    const bool due = co_await scheduler.sleep(delay, token);
+    if (!due || !monitor)
+        co_return;
+    Q_ASSERT(QThread::currentThread() == monitor->thread());
+    monitor->tick();
+}
+
+} // namespace
+
+KeyboardMonitor::KeyboardMonitor(KeyTap &tap, Scheduler &scheduler)
+    : clock([&scheduler] { return scheduler.clock().uptime(); }), m_tap(tap), m_scheduler(scheduler)
+{
+}
+
+KeyboardMonitor::~KeyboardMonitor()
+{
+    m_tap.stop();
+    m_tickToken.cancel();
+}
+
+bool KeyboardMonitor::start()
+{
+    if (m_tap.isRunning())
+        return true;
+    QPointer<KeyboardMonitor> self(this);
+    return m_tap.start([self](const TapEvent &event) {
+        if (!self)
+            return;
+        Q_ASSERT(QThread::currentThread() == self->thread());
+        self->handle(event.type, event.keyCode, event.flags, event.timestamp);
+    });
+}
+
+void KeyboardMonitor::handle(std::uint32_t type, std::int64_t keyCode, std::uint64_t flags, double at)
+{
+    // Nothing to re-enable here: a tap that stops on its own is started again by the caller's
+    // permission poll. These reach neither the detector nor the timer.
+    if (type == tapDisabledByTimeout || type == tapDisabledByUserInput)
+        return;
+    if (type == TapEvent::keyDown)
+        m_lastKeyDown = m_scheduler.clock().uptime();
+
+    using Input = TriggerGestureDetector::Input;
+    const Input input(type == TapEvent::flagsChanged ? Input::EventKind::flagsChanged
+                                                     : Input::EventKind::other,
+                      keyCode, flags);
+    if (input.key() && input.key()->isDown && onTriggerDown)
+        onTriggerDown();
+    report(detector.handle(input, at));
+    scheduleTick();
+}
+
+void KeyboardMonitor::scheduleTick(std::optional<double> delay)
+{
+    m_tickToken.cancel();
+    m_tickToken = CancelToken();
+    m_tickPending = false;
+    if (!detector.press() || detector.isExpired())
+        return;
+    double seconds;
+    if (delay) {
+        seconds = *delay;
+    } else {
+        const double deadline =
+            detector.press()->at + (detector.isArmed() ? detector.maxLongPress : detector.minLongPress);
+        seconds = deadline - clock();
+        if (std::isnan(seconds) || seconds < 0)
+            seconds = 0;
+    }
+    m_tickPending = true;
+    runTick(QPointer<KeyboardMonitor>(this), m_scheduler, seconds, m_tickToken);
+}
+
+void KeyboardMonitor::tick()
+{
+    m_tickPending = false;
+    report(detector.tick(clock()));
+    scheduleTick();
+}
+
+void KeyboardMonitor::report(const std::optional<TriggerGestureDetector::Gesture> &gesture)
+{
+    if (gesture && onGesture)
+        onGesture(*gesture);
+}

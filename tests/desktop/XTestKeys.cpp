@@ -1,0 +1,25 @@
+#include "XTestKeys.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+XTestKeys::XTestKeys() : m_display(XOpenDisplay(nullptr)) {}
+
+XTestKeys::~XTestKeys()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void XTestKeys::key(unsigned keycode, bool press)
+{
+    XTestFakeKeyEvent(m_display, keycode, press ? True : False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XTestKeys::repeatedPresses(unsigned keycode, int count)
+{
+    for (int i = 0; i < count; ++i)
+        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+    XSync(m_display, False);
+}

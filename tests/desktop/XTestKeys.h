@@ -1,0 +1,22 @@
+#pragma once
+// Drives keys by keycode through the XTest extension, on a connection of the test's own: the
+// user's hands in desktop tests (independent of the program's key poster).
+
+typedef struct _XDisplay Display;
+
+class XTestKeys
+{
+public:
+    XTestKeys();
+    ~XTestKeys();
+    XTestKeys(const XTestKeys &) = delete;
+    XTestKeys &operator=(const XTestKeys &) = delete;
+
+    bool ok() const { return m_display; }
+    void key(unsigned keycode, bool press);
+    // Several presses of a key without a release between them, as the server's autorepeat sends.
+    void repeatedPresses(unsigned keycode, int count);
+
+private:
+    Display *m_display;
+};
