@@ -86,14 +86,10 @@ WriteCheck checkWrite(const AccessibleElement &element, TextSpan range, const QS
         }
     }
     const TextSpan written{range.location, qint64(text.size())};
-    if (const auto found = string(element, written); found && *found == text) {
-        if (before && after) {
-            if (after->size() == before->size() + (text.size() - range.length))
-                return WriteCheck::landed;
-        } else if (!expected.startsWith(text) && !text.startsWith(expected)) {
-            return WriteCheck::landed;
-        }
-    }
+    const auto lengthBefore = before ? std::optional<qint64>(before->size()) : std::nullopt;
+    const auto lengthAfter = after ? std::optional<qint64>(after->size()) : std::nullopt;
+    if (TextMatch::newTextLanded(string(element, written), expected, lengthBefore, lengthAfter, range, text))
+        return WriteCheck::landed;
     return holds(element, expected, range) ? WriteCheck::unchanged : WriteCheck::mismatch;
 }
 

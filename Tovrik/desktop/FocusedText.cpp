@@ -35,11 +35,7 @@ bool FocusedText::sameSelection(const FocusedText &fresh) const
 {
     if (pid != fresh.pid || !element || !fresh.element || !element->sameElement(*fresh.element))
         return false;
-    if (selectedRange && fresh.selectedRange != selectedRange)
-        return false;
-    if (selectedRange && !selectedText)
-        return true;
-    return selectedText && fresh.selectedText && TextMatch::sameText(*selectedText, *fresh.selectedText);
+    return TextMatch::sameSelection(selectedRange, selectedText, fresh.selectedRange, fresh.selectedText);
 }
 
 bool FocusedText::isStillFocused(Accessibility &accessibility, std::optional<qint32> frontPid) const

@@ -12,8 +12,8 @@ struct FocusedText
     std::optional<QString> selectedText;   // empty when nothing is selected
     std::optional<TextSpan> selectedRange; // UTF-16 units; the caret when nothing is selected
     Editable isEditable = Editable::unknown;
-    std::optional<QRectF> selectionFrame;  // the core's screen coordinates (origin bottom left)
-    bool isNativeText = false;             // no web document around the element
+    std::optional<QRectF> selectionFrame; // the core's screen coordinates (origin bottom left)
+    bool isNativeText = false;            // no web document around the element
 
     // Takes a fresh snapshot of the application with this process id.
     static FocusedText take(Accessibility &accessibility, qint32 pid);

@@ -2,6 +2,8 @@
 
 #include <atspi/atspi.h>
 
+#include <QList>
+
 #include <cstring>
 
 namespace {
@@ -16,8 +18,7 @@ bool ok(GError *&error)
 }
 
 // Owns one GObject reference.
-template<typename T>
-struct Ref
+template<typename T> struct Ref
 {
     T *p = nullptr;
     explicit Ref(T *object) : p(object) {}
@@ -256,8 +257,9 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
             return false;
     }
     if (!replacement.isEmpty()) {
-        answered = atspi_editable_text_insert_text(editable.p, native->start, utf8.constData(), length, &error) &&
-                   answered;
+        answered =
+            atspi_editable_text_insert_text(editable.p, native->start, utf8.constData(), length, &error) &&
+            answered;
         if (!ok(error))
             return false;
     }
