@@ -73,12 +73,14 @@ public:
     std::shared_ptr<FakeField> field;
     std::optional<AccessibilityText::FrontApp> front;
 
-private:
+    // Runs `action` after `delay` seconds of virtual time.
     QCoro::Task<void> later(double delay, std::function<void()> action)
     {
         co_await scheduler.sleep(delay);
         action();
     }
+
+private:
     QCoro::Task<bool> copyKey()
     {
         ++copyKeys;

@@ -48,7 +48,12 @@ public:
             return std::nullopt;
         return range.substring(m_field->text);
     }
-    std::optional<TextSpan> selectedRange() const override { return m_field->selection; }
+    std::optional<TextSpan> selectedRange() const override
+    {
+        if (!m_field->readable)
+            return std::nullopt;
+        return m_field->selection;
+    }
     std::optional<QString> selectedText() const override
     {
         if (!m_field->readable)
@@ -67,11 +72,12 @@ public:
         ++m_field->writes;
         if (m_field->refusesWrites || m_field->editable == Editable::no)
             return false;
-        const auto replaced = m_field->selection.replacing(m_field->text, text);
+        const QString written = text + m_field->writeSuffix;
+        const auto replaced = m_field->selection.replacing(m_field->text, written);
         if (!replaced)
             return false;
         m_field->text = *replaced;
-        m_field->selection = TextSpan{m_field->selection.location + text.size(), 0};
+        m_field->selection = TextSpan{m_field->selection.location + written.size(), 0};
         return true;
     }
     Editable editable() const override { return m_field->editable; }

@@ -14,7 +14,8 @@ struct FakeField
     Editable editable = Editable::yes;
     bool nativeText = true;
     bool textRole = true;
-    bool readable = true;       // false: the application answers no text reads
+    bool readable = true;       // false: the application answers no text or selection reads
+    QString writeSuffix;        // the application adds this to whatever is written (a mangled write)
     bool refusesWrites = false; // the write answers an error and changes nothing
     QPoint origin{100, 200};
     QRect frame{90, 190, 800, 40};
