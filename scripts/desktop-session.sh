@@ -23,13 +23,12 @@ die() {
 
 # wait_for SECONDS CMD...: runs CMD every 20 ms until it succeeds or the time is up.
 wait_for() {
-    local limit=$(($1 * 50))
+    local deadline=$((SECONDS + $1))
     shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.02
     done
-    return 1
 }
 
 record_pid() {
@@ -39,6 +38,13 @@ record_pid() {
 a11y_address() {
     gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress 2>/dev/null |
         sed -e "s/^('//" -e "s/',)\$//"
+}
+
+a11y_enabled() {
+    local reply
+    reply="$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus \
+        -m org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null)"
+    [[ "$reply" == *true* ]]
 }
 
 start() {
@@ -72,6 +78,10 @@ start() {
 
     # The launcher must not see an inherited accessibility bus address.
     unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE GTK_MODULES
+    # Settings stay in memory, per process: the launcher otherwise writes and watches
+    # toolkit-accessibility in the user's one dconf database, which every other session (another
+    # test, the user's own desktop) shares and may switch off under us.
+    export GSETTINGS_BACKEND=memory
     /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$dir/atspi.log" 2>&1 </dev/null &
     local launcher=$!
     record_pid "$launcher"
@@ -80,10 +90,8 @@ start() {
     a11y_address >"$dir/a11y-address"
     # The accessibility bus's dbus-daemon does not always exit with its launcher.
     pgrep -P "$launcher" >>"$dir/pids"
-    local enabled
-    enabled="$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus \
-        -m org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null)"
-    [[ "$enabled" == *true* ]] || { stop_dir "$dir"; die "AT-SPI is not enabled ($enabled)"; }
+    # --a11y=1 switches org.a11y.Status.IsEnabled on once the bus is up.
+    wait_for 10 a11y_enabled || { cat "$dir/atspi.log" >&2; stop_dir "$dir"; die "AT-SPI did not become enabled"; }
 
     if [ "$tray" = 1 ]; then
         trayer --edge top --align right --widthtype pixel --width 120 --height 26 >"$dir/trayer.log" 2>&1 </dev/null &
@@ -101,6 +109,7 @@ start() {
         printf 'unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE GTK_MODULES\n'
         printf 'export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1\n'
         printf 'export QT_QPA_PLATFORM=xcb\n'
+        printf 'export GSETTINGS_BACKEND=memory\n'
         printf 'export TOVRIK_DESKTOP_SESSION=%q\n' "$dir"
     } >"$dir/env"
     cat "$dir/env"
