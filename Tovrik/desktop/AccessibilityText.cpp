@@ -17,23 +17,23 @@ QString number(qint64 value)
 
 } // namespace
 
-AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, FrontLookup front,
+AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
                                      JobBook<FieldID> book)
-    : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(std::move(front))
+    : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
 {
 }
 
 std::optional<qint32> AccessibilityText::frontPid() const
 {
-    const auto front = m_front();
-    if (!front)
+    const auto front = m_front.front();
+    if (!front || front->pid <= 0)
         return std::nullopt;
-    return front->pid;
+    return qint32(front->pid);
 }
 
 QString AccessibilityText::label(qint32 pid) const
 {
-    const auto front = m_front();
+    const auto front = m_front.front();
     if (front && front->pid == pid && !front->identifier.isEmpty())
         return front->identifier;
     return QStringLiteral("pid ") + number(pid);

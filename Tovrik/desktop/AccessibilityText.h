@@ -3,10 +3,10 @@
 #include "Tovrik/desktop/Accessibility.h"
 #include "Tovrik/desktop/Clipboard.h"
 #include "Tovrik/desktop/FocusedText.h"
+#include "Tovrik/desktop/FrontApplication.h"
 #include "Tovrik/desktop/TextAccess.h"
 #include "TovrikCore/text/JobBook.h"
 
-#include <functional>
 
 // The key of a job-book entry: an application and one of its elements.
 struct FieldID
@@ -30,15 +30,7 @@ public:
     using Tap = FocusedText;
     using Text = AccessibilityJobText;
 
-    // The front application: its process id and the identifier used in log lines.
-    struct FrontApp
-    {
-        qint32 pid = 0;
-        QString identifier;
-    };
-    using FrontLookup = std::function<std::optional<FrontApp>()>;
-
-    AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, FrontLookup front,
+    AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
                       JobBook<FieldID> book = {});
 
     // The front application's focused field, when it looks like text; never this program's own.
@@ -64,7 +56,7 @@ private:
 
     Accessibility &m_accessibility;
     Clipboard &m_clipboard;
-    FrontLookup m_front;
+    const FrontApplication &m_front;
 };
 
 // The text of one job over accessibility: written in place where the job is tied to a native

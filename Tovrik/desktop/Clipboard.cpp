@@ -32,10 +32,15 @@ QMimeData *mimeDataOf(const Clipboard::Snapshot &snapshot, bool transient)
 
 } // namespace
 
-Clipboard::Clipboard(Pasteboard &pasteboard, Scheduler &scheduler, KeyStroke copyKey, KeyStroke pasteKey)
-    : m_pasteboard(pasteboard), m_scheduler(scheduler), m_copyKey(std::move(copyKey)),
-      m_pasteKey(std::move(pasteKey))
+Clipboard::Clipboard(Pasteboard &pasteboard, KeyPoster &keys, const FrontApplication &front, Scheduler &scheduler)
+    : m_pasteboard(pasteboard), m_scheduler(scheduler), m_keys(keys), m_front(front)
 {
+}
+
+QCoro::Task<bool> Clipboard::post(EditKey key)
+{
+    const auto front = m_front.front();
+    return m_keys.post(key, front ? front->identifier : QString());
 }
 
 Clipboard::~Clipboard()
@@ -100,7 +105,7 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
     const std::shared_ptr<bool> alive = m_alive;
     const quint64 countBefore = m_pasteboard.changeCount();
     m_lateCopy.reset();
-    const bool posted = co_await m_copyKey();
+    const bool posted = co_await post(EditKey::copy);
     if (!*alive)
         co_return std::nullopt;
     if (!posted) {
@@ -150,7 +155,7 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
     m_lateCopy.reset();
     m_pasteboard.setContents(new PasteItem(text, clock, origin, restoring.has_value(), reads));
     const double writtenAt = clock.continuous() - origin;
-    if (!co_await m_pasteKey())
+    if (!co_await post(EditKey::paste))
         qCWarning(lcClipboard) << "the paste key could not be posted";
     for (;;) {
         if (!*alive)

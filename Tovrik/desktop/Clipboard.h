@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tovrik/desktop/FrontApplication.h"
+#include "Tovrik/desktop/KeyPoster.h"
 #include "Tovrik/desktop/Pasteboard.h"
 #include "TovrikCore/pasteboard/ClipboardPutBack.h"
 #include "TovrikCore/runtime/Scheduler.h"
@@ -8,7 +10,6 @@
 #include <QCoroTask>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,10 +21,6 @@
 class Clipboard
 {
 public:
-    // Posts one synthetic key stroke (the copy or the paste key) once the user's own modifiers
-    // are up; false when it could not be posted.
-    using KeyStroke = std::function<QCoro::Task<bool>()>;
-
     // The user's clipboard as saved: every readable format in the order the owner lists them.
     struct Snapshot
     {
@@ -49,7 +46,9 @@ public:
     // Formats larger than this are not saved: holding them would cost more than losing them.
     static constexpr qsizetype maxFormatBytes = 64 * 1024 * 1024;
 
-    Clipboard(Pasteboard &pasteboard, Scheduler &scheduler, KeyStroke copyKey, KeyStroke pasteKey);
+    // The keys go to the front application, in the strokes it takes, once the user's own
+    // modifiers are up.
+    Clipboard(Pasteboard &pasteboard, KeyPoster &keys, const FrontApplication &front, Scheduler &scheduler);
     ~Clipboard();
     Clipboard(const Clipboard &) = delete;
     Clipboard &operator=(const Clipboard &) = delete;
@@ -72,11 +71,12 @@ public:
 
 private:
     QCoro::Task<void> watchForLateCopy(Snapshot snapshot);
+    QCoro::Task<bool> post(EditKey key);
 
     Pasteboard &m_pasteboard;
     Scheduler &m_scheduler;
-    KeyStroke m_copyKey;
-    KeyStroke m_pasteKey;
+    KeyPoster &m_keys;
+    const FrontApplication &m_front;
     // Set while a timed-out copy may still answer: the change count before it, and until when.
     std::optional<std::pair<quint64, double>> m_lateCopy;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

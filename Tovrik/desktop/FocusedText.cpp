@@ -1,8 +1,20 @@
 #include "Tovrik/desktop/FocusedText.h"
 
 #include "Tovrik/desktop/FieldOps.h"
-#include "Tovrik/desktop/ScreenGeometry.h"
+#include "Tovrik/desktop/Screens.h"
 #include "TovrikCore/text/TextMatch.h"
+
+namespace {
+
+// The core's coordinates have their origin at the bottom left of the first screen.
+std::optional<QRectF> toCore(const QRect &rect, const QRect &firstScreen)
+{
+    if (firstScreen.isEmpty())
+        return std::nullopt;
+    return ScreenCoordinates::flipped(QRectF(rect), firstScreen.height());
+}
+
+} // namespace
 
 FocusedText FocusedText::take(Accessibility &accessibility, qint32 pid)
 {
@@ -51,7 +63,7 @@ std::optional<QRectF> selectionRect(const AccessibleElement &element, const QRec
     const auto rect = FieldOps::bounds(element, *range);
     if (!rect)
         return std::nullopt;
-    return ScreenGeometry::toCore(*rect, firstScreen);
+    return toCore(*rect, firstScreen);
 }
 
 TextTarget::TextTarget(qint32 pid, ElementRef element) : pid(pid), element(std::move(element))
@@ -84,5 +96,5 @@ std::optional<QRectF> TextTarget::anchorRect(TextSpan range, const QRect &firstS
         if (visible.height() * 2 < rect->height())
             return std::nullopt;
     }
-    return ScreenGeometry::toCore(*rect, firstScreen);
+    return toCore(*rect, firstScreen);
 }

@@ -6,6 +6,7 @@
 #include "tests/contract/TextRig.h"
 
 #include "Tovrik/desktop/fake/FakeAccessibility.h"
+#include "Tovrik/desktop/fake/FakeFrontApplication.h"
 #include "Tovrik/desktop/fake/FakePasteboard.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"
 
@@ -17,9 +18,8 @@ public:
     static constexpr qint32 targetProcess = 4242;
 
     FakeDesktop()
-        : m_clipboard(
-              pasteboard, scheduler, [this] { return copyKey(); }, [this] { return pasteKey(); }),
-          m_access(fakeAccessibility, m_clipboard, [this] { return front; })
+        : m_keys(*this), m_clipboard(pasteboard, m_keys, frontApplication, scheduler),
+          m_access(fakeAccessibility, m_clipboard, frontApplication)
     {
         field = fakeAccessibility.addField(targetProcess, QString());
     }
@@ -34,7 +34,7 @@ public:
         field->text = text;
         field->selection = selection;
         fakeAccessibility.focus(targetProcess, field);
-        front = AccessibilityText::FrontApp{targetProcess, "org.example.Target"};
+        frontApplication.app = FrontApp{targetProcess, "org.example.Target"};
         return true;
     }
     QString fieldText() override { return field->text; }
@@ -71,7 +71,7 @@ public:
     FakeAccessibility fakeAccessibility;
     FakePasteboard pasteboard;
     std::shared_ptr<FakeField> field;
-    std::optional<AccessibilityText::FrontApp> front;
+    FakeFrontApplication frontApplication;
 
     // Runs `action` after `delay` seconds of virtual time.
     QCoro::Task<void> later(double delay, std::function<void()> action)
@@ -108,6 +108,21 @@ private:
         co_return true;
     }
 
+    // The pretend target's keyboard: the strokes reach it as posted.
+    class TargetKeys : public KeyPoster
+    {
+    public:
+        explicit TargetKeys(FakeDesktop &desktop) : m_desktop(desktop) {}
+        QCoro::Task<bool> post(EditKey key, QString) override
+        {
+            return key == EditKey::copy ? m_desktop.copyKey() : m_desktop.pasteKey();
+        }
+
+    private:
+        FakeDesktop &m_desktop;
+    };
+
+    TargetKeys m_keys;
     Clipboard m_clipboard;
     AccessibilityText m_access;
 };

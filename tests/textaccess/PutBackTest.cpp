@@ -129,10 +129,10 @@ TEST(FocusedTextAccess, NeverThisProgramNorAnElementThatIsNoText)
     desktop.setField(kText, kTwo);
     EXPECT_TRUE(desktop.access().focusedText().has_value());
 
-    desktop.front = AccessibilityText::FrontApp{qint32(QCoreApplication::applicationPid()), "self"};
+    desktop.frontApplication.app = FrontApp{QCoreApplication::applicationPid(), "self"};
     EXPECT_FALSE(desktop.access().focusedText().has_value());
     EXPECT_FALSE(desktop.run(desktop.access().frontAppHasTextFocus()));
-    desktop.front.reset();
+    desktop.frontApplication.app.reset();
     EXPECT_FALSE(desktop.access().focusedText().has_value());
 
     desktop.setField(kText, kTwo);
