@@ -144,8 +144,6 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
             g_object_unref(application);
             continue;
         }
-        // Other programs' states change behind libatspi's cache; read them fresh.
-        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
         const int windows = childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);
