@@ -17,8 +17,8 @@ QString number(qint64 value)
 
 } // namespace
 
-AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
-                                     JobBook<FieldID> book)
+AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard,
+                                     const FrontApplication &front, JobBook<FieldID> book)
     : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
 {
 }

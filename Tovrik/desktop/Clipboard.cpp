@@ -32,7 +32,8 @@ QMimeData *mimeDataOf(const Clipboard::Snapshot &snapshot, bool transient)
 
 } // namespace
 
-Clipboard::Clipboard(Pasteboard &pasteboard, KeyPoster &keys, const FrontApplication &front, Scheduler &scheduler)
+Clipboard::Clipboard(Pasteboard &pasteboard, KeyPoster &keys, const FrontApplication &front,
+                     Scheduler &scheduler)
     : m_pasteboard(pasteboard), m_scheduler(scheduler), m_keys(keys), m_front(front)
 {
 }
@@ -118,9 +119,14 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
         if (!*alive)
             co_return std::nullopt;
         // The copy comes from another program: a late notice of our own write is not it.
-        if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents())
-            co_return copiedText();
+        if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents()) {
+            auto text = copiedText();
+            qCDebug(lcClipboard) << "the copy arrived; text:" << (text ? text->size() : -1) << "units";
+            co_return text;
+        }
     }
+    qCDebug(lcClipboard) << "no copy within" << timeout << "s; changes" << countBefore << "->"
+                         << m_pasteboard.changeCount() << "ours" << m_pasteboard.ownsContents();
     m_lateCopy = std::pair{countBefore, m_scheduler.clock().continuous() + lateCopyWatch};
     co_return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -59,12 +60,12 @@ int childCount(AtspiAccessible *parent)
 // Depth-first search for the focused descendant. Containers that manage their descendants
 // (tables, long lists) are not walked: they can hold thousands of children and report the focus
 // on themselves.
-AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited)
+AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, const QDeadlineTimer &budget)
 {
     constexpr int maxDepth = 40;
     constexpr int maxVisited = 5000;
     constexpr int maxChildren = 500;
-    if (depth > maxDepth || ++visited > maxVisited)
+    if (depth > maxDepth || ++visited > maxVisited || budget.hasExpired())
         return nullptr;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);
     const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
@@ -80,7 +81,7 @@ AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited)
         AtspiAccessible *child = childAt(node, i);
         if (!child)
             continue;
-        AtspiAccessible *found = findFocused(child, depth + 1, visited);
+        AtspiAccessible *found = findFocused(child, depth + 1, visited, budget);
         g_object_unref(child);
         if (found)
             return found;
@@ -132,8 +133,11 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
     if (!desktop)
         return nullptr;
     ElementRef result;
+    // Each call is bounded on its own; the search as a whole is bounded too, so an application
+    // that answers every call just before its time-out cannot hold the main thread for long.
+    const QDeadlineTimer budget(searchBudgetMs);
     const int applications = childCount(desktop);
-    for (int i = 0; i < applications && !result; ++i) {
+    for (int i = 0; i < applications && !result && !budget.hasExpired(); ++i) {
         AtspiAccessible *application = childAt(desktop, i);
         if (!application)
             continue;
@@ -151,7 +155,7 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
                 continue;
             if (hasState(window, ATSPI_STATE_ACTIVE)) {
                 int visited = 0;
-                if (AtspiAccessible *focused = findFocused(window, 0, visited)) {
+                if (AtspiAccessible *focused = findFocused(window, 0, visited, budget)) {
                     result = std::make_shared<AtspiElement>(focused, pid, countsUtf16(application));
                     g_object_unref(focused);
                 }

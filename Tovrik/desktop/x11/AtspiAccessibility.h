@@ -16,6 +16,8 @@ public:
 
     // How long one call to another application may take before it counts as failed.
     static constexpr int callTimeoutMs = 250;
+    // How long finding the focused element may take in all.
+    static constexpr int searchBudgetMs = 500;
 
 private:
     bool m_ready = false;
