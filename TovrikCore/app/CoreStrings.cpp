@@ -1,11 +1,8 @@
 #include "TovrikCore/app/CoreStrings.h"
 
-#include <QCoreApplication>
 #include <QTranslator>
 
-namespace CoreStrings {
-
-bool install(const QStringList &uiLanguages)
+bool CoreStrings::install(const QStringList &uiLanguages)
 {
     static QTranslator *translator = nullptr;
     if (translator) {
@@ -26,10 +23,3 @@ bool install(const QStringList &uiLanguages)
     }
     return false;
 }
-
-QString tr(const char *sourceText, const char *disambiguation)
-{
-    return QCoreApplication::translate(context, sourceText, disambiguation);
-}
-
-} // namespace CoreStrings
