@@ -1,15 +1,14 @@
 #include "Tovrik/hud/HUDController.h"
 
 #include "Tovrik/desktop/Announcer.h"
-#include "Tovrik/desktop/Screens.h"
-#include "TovrikCore/prefs/Preferences.h"
+#include "Tovrik/desktop/ScreenLayout.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QHBoxLayout>
 
 namespace ChipPlacement {
 
-Result place(const Rect &a, const Rect &v)
+Result place(const ScreenRect &a, const ScreenRect &v)
 {
     double y = a.maxY() + gap;
     bool below = false;
@@ -21,12 +20,13 @@ Result place(const Rect &a, const Rect &v)
     // Lower bounds first: on a visible frame narrower than the clamp the upper bound wins.
     x = std::min(v.maxX() - rightClamp, std::max(x, v.minX()));
     y = std::min(v.maxY() - areaHeight, std::max(y, v.minY()));
-    return {Point{x - margin, y - margin}, below};
+    return {ScreenPoint{x - margin, y - margin}, below};
 }
 
-Point pillOrigin(const Rect &w, bool below)
+ScreenPoint pillOrigin(const ScreenRect &w, bool below)
 {
-    return below ? Point{w.minX() + margin, w.maxY() - margin - 22} : Point{w.minX() + margin, w.minY() + margin};
+    return below ? ScreenPoint{w.minX() + margin, w.maxY() - margin - 22}
+                 : ScreenPoint{w.minX() + margin, w.minY() + margin};
 }
 
 } // namespace ChipPlacement
@@ -42,9 +42,9 @@ std::unique_ptr<QWidget> makeChipWindow(int width, int height)
 {
     // A window that floats above everything and never takes the keyboard focus from the text
     // the user is working in.
-    auto window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                                         | Qt::WindowDoesNotAcceptFocus
-                                                         | Qt::X11BypassWindowManagerHint);
+    auto window =
+        std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                               Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setFocusPolicy(Qt::NoFocus);
@@ -59,8 +59,7 @@ std::shared_ptr<HUDController> HUDController::make(Environment environment)
     return std::shared_ptr<HUDController>(new HUDController(std::move(environment)));
 }
 
-HUDController::HUDController(Environment environment)
-    : m_env(std::move(environment))
+HUDController::HUDController(Environment environment) : m_env(std::move(environment))
 {
     m_panel = makeChipWindow(int(ChipPlacement::windowWidth), int(ChipPlacement::windowHeight));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -89,7 +88,7 @@ bool HUDController::isHitWindowShown() const
     return m_hitPanel && m_hitPanel->isVisible();
 }
 
-void HUDController::show(const HUDState &state, const Rect &anchor)
+void HUDController::show(const HUDState &state, const ScreenRect &anchor)
 {
     if (m_hide) {
         m_hide->cancel();
@@ -99,7 +98,7 @@ void HUDController::show(const HUDState &state, const Rect &anchor)
     if (!m_model.isVisible()) {
         place(anchor);
         m_model.setState(state);
-        m_model.setLining(currentLining());
+        m_model.setLining(m_env.lining());
         m_model.setLined(state.isRunning());
         m_panel->show();
     }
@@ -121,11 +120,11 @@ void HUDController::setState(const HUDState &state)
         m_model.setOnScreen(true);
 }
 
-void HUDController::place(const Rect &anchor)
+void HUDController::place(const ScreenRect &anchor)
 {
     if (!m_env.screens)
         return;
-    const std::optional<Rect> visible = m_env.screens->visibleFrameFor(anchor);
+    const std::optional<ScreenRect> visible = m_env.screens->visibleFrameFor(anchor);
     if (!visible)
         return; // no screen at all: the chip has nowhere to go
     const ChipPlacement::Result placed = ChipPlacement::place(anchor, *visible);
@@ -133,12 +132,12 @@ void HUDController::place(const Rect &anchor)
     m_model.setBelow(placed.below);
 }
 
-void HUDController::setWindowOrigin(const Point &origin)
+void HUDController::setWindowOrigin(const ScreenPoint &origin)
 {
-    if (origin.x == m_frame.x && origin.y == m_frame.y && m_panel->pos() != QPoint())
+    if (origin.x == m_frame.origin.x && origin.y == m_frame.origin.y && m_panel->pos() != QPoint())
         return;
-    m_frame.x = origin.x;
-    m_frame.y = origin.y;
+    m_frame.origin.x = origin.x;
+    m_frame.origin.y = origin.y;
     m_panel->move(m_env.screens->toDesktop(m_frame).topLeft());
 }
 
@@ -211,27 +210,27 @@ void HUDController::stopped()
     //: VoiceOver, once a correction or translation is stopped
     const QString text = tr("Stopped");
     if (m_env.announcer)
-        m_env.announcer->announce(text, 90);
+        m_env.announcer->announce(text);
     hide(0);
 }
 
 void HUDController::announce(const HUDState &state)
 {
     if (m_env.announcer)
-        m_env.announcer->announce(state.spokenText(), 90);
+        m_env.announcer->announce(state.spokenText());
 }
 
 void HUDController::trackPointer()
 {
     if (!m_env.screens)
         return;
-    const Point p = m_env.screens->pointer();
-    const Point origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
-    const Rect pill{origin.x, origin.y, m_model.isHovered() ? 70.0 : 48.0, 22.0};
-    const Rect slack{pill.x - 4, pill.y - 4, pill.width + 8, pill.height + 8};
-    const bool hovering = m_model.isVisible() && m_model.isOnScreen() && m_model.state().isJobState()
-                          && slack.contains(p);
-    const Rect mark{pill.maxX() - 26, pill.minY(), 26, 22};
+    const ScreenPoint p = m_env.screens->pointer();
+    const ScreenPoint origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
+    const ScreenRect pill{origin.x, origin.y, m_model.isHovered() ? 70.0 : 48.0, 22.0};
+    const ScreenRect slack = pill.grownBy(4);
+    const bool hovering =
+        m_model.isVisible() && m_model.isOnScreen() && m_model.state().isJobState() && slack.contains(p);
+    const ScreenRect mark{pill.maxX() - 26, pill.minY(), 26, 22};
     const bool onStop = hovering && m_model.isHovered() && mark.contains(p);
     if (hovering) {
         showStopHitPanel();
@@ -245,8 +244,8 @@ void HUDController::trackPointer()
 
 void HUDController::showStopHitPanel()
 {
-    const Point origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
-    const Rect frame{origin.x, origin.y, double(hitWidth), double(hitHeight)};
+    const ScreenPoint origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
+    const ScreenRect frame{origin.x, origin.y, double(hitWidth), double(hitHeight)};
     if (!m_hitPanel) {
         m_hitPanel = makeChipWindow(hitWidth, hitHeight);
         m_hitPanel->setWindowTitle(QStringLiteral("Tovrik stop"));

@@ -2,9 +2,10 @@
 
 #include "Tovrik/hud/HUDModel.h"
 #include "Tovrik/hud/HUDView.h"
-#include "TovrikCore/geometry/Geometry.h"
+#include "TovrikCore/geometry/ScreenGeometry.h"
 #include "TovrikCore/runtime/CancelToken.h"
 
+#include <QCoroTask>
 #include <QPointer>
 
 #include <memory>
@@ -12,7 +13,7 @@
 
 class Announcer;
 class Scheduler;
-class Screens;
+class ScreenLayout;
 
 // Where the chip goes next to its anchor, in the desktop's y-up coordinates.
 namespace ChipPlacement {
@@ -26,16 +27,16 @@ inline constexpr double windowHeight = 64;
 
 struct Result
 {
-    Point origin; // the chip window's origin (bottom left)
+    ScreenPoint origin; // the chip window's origin (bottom left)
     bool below = false;
     friend bool operator==(const Result &, const Result &) = default;
 };
 
 // `visibleFrame` is the visible frame of the screen the anchor is on.
-Result place(const Rect &anchor, const Rect &visibleFrame);
+Result place(const ScreenRect &anchor, const ScreenRect &visibleFrame);
 
 // The pill's origin for a chip window frame: nearest the text, above or below.
-Point pillOrigin(const Rect &windowFrame, bool below);
+ScreenPoint pillOrigin(const ScreenRect &windowFrame, bool below);
 
 } // namespace ChipPlacement
 
@@ -47,10 +48,12 @@ class HUDController : public QObject, public std::enable_shared_from_this<HUDCon
 public:
     struct Environment
     {
-        Screens *screens = nullptr;
+        ScreenLayout *screens = nullptr;
         Announcer *announcer = nullptr;
         Scheduler *scheduler = nullptr;
         ChipLook look;
+        // The user's lining when a hidden chip is shown (the process-wide current lining).
+        std::function<Lining()> lining = [] { return Lining(Lining::navy); };
     };
 
     static std::shared_ptr<HUDController> make(Environment environment);
@@ -59,9 +62,9 @@ public:
     HUDModel &model() { return m_model; }
     const HUDModel &model() const { return m_model; }
 
-    void show(const HUDState &state, const Rect &anchor);
+    void show(const HUDState &state, const ScreenRect &anchor);
     void setState(const HUDState &state);
-    void place(const Rect &anchor);
+    void place(const ScreenRect &anchor);
     void setOnScreen(bool onScreen);
     void hide(double after);
     void setStopAction(HUDModel::StopAction action);
@@ -70,7 +73,7 @@ public:
     void announce(const HUDState &state);
 
     // The chip window's frame in y-up screen coordinates.
-    Rect windowFrame() const { return m_frame; }
+    ScreenRect windowFrame() const { return m_frame; }
     bool isWindowShown() const;
     bool isHitWindowShown() const;
     QWidget *window() const { return m_panel.get(); }
@@ -82,7 +85,7 @@ private:
     explicit HUDController(Environment environment);
     void showStopHitPanel();
     void orderOutHitPanel();
-    void setWindowOrigin(const Point &origin);
+    void setWindowOrigin(const ScreenPoint &origin);
     QCoro::Task<> hideTask(double after, CancelToken token);
     QCoro::Task<> pointerLoop(std::weak_ptr<HUDController> weak, CancelToken token);
 
@@ -91,7 +94,7 @@ private:
     std::unique_ptr<QWidget> m_panel;
     HUDView *m_view = nullptr;
     std::unique_ptr<QWidget> m_hitPanel;
-    Rect m_frame{0, 0, ChipPlacement::windowWidth, ChipPlacement::windowHeight};
+    ScreenRect m_frame{0, 0, ChipPlacement::windowWidth, ChipPlacement::windowHeight};
     std::optional<CancelToken> m_hide;
     std::optional<CancelToken> m_pointer;
 };

@@ -49,8 +49,7 @@ signals:
     void flipped();
 
 private:
-    template<typename T>
-    void assign(T &field, const T &value);
+    template<typename T> void assign(T &field, const T &value);
 
     HUDState m_state = HUDState::done();
     bool m_isVisible = false;

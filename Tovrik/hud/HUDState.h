@@ -47,10 +47,9 @@ public:
 
 private:
     explicit HUDState(Kind kind, QString text = {}, TriggerSide side = TriggerSide::right)
-        : m_kind(kind)
-        , m_text(std::move(text))
-        , m_side(side)
-    {}
+        : m_kind(kind), m_text(std::move(text)), m_side(side)
+    {
+    }
 
     Kind m_kind;
     QString m_text;

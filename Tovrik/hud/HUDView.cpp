@@ -45,18 +45,15 @@ ChipLook ChipLook::fromDesktop()
 {
     ChipLook look;
     const QPalette palette = QGuiApplication::palette();
-    look.dark = palette.color(QPalette::Window).lightnessF() < 0.5
-                || qEnvironmentVariable("GTK_THEME").contains(QLatin1String(":dark"));
+    look.dark = palette.color(QPalette::Window).lightnessF() < 0.5 ||
+                qEnvironmentVariable("GTK_THEME").contains(QLatin1String(":dark"));
     look.reduceMotion = qEnvironmentVariableIntValue("TOVRIK_REDUCE_MOTION") == 1;
     look.increasedContrast = qEnvironmentVariableIntValue("TOVRIK_INCREASE_CONTRAST") == 1;
     return look;
 }
 
 HUDView::HUDView(HUDModel *model, int margin, ChipLook look, QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_margin(margin)
-    , m_look(look)
+    : QWidget(parent), m_model(model), m_margin(margin), m_look(look)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -110,11 +107,12 @@ void HUDView::startFlip()
 
 void HUDView::tickIfNeeded()
 {
-    const bool figureMoves = m_model && m_model->isVisible() && !m_look.reduceMotion
-                             && (m_model->state().isJobState());
-    const bool pulsing = m_model && m_model->isVisible() && m_look.reduceMotion && m_model->state().isJobState();
-    const bool any = m_appear.running() || m_tint.running() || m_stop.running() || m_pressed.running()
-                     || m_flip.running() || m_onScreen.running() || figureMoves || pulsing;
+    const bool figureMoves =
+        m_model && m_model->isVisible() && !m_look.reduceMotion && (m_model->state().isJobState());
+    const bool pulsing =
+        m_model && m_model->isVisible() && m_look.reduceMotion && m_model->state().isJobState();
+    const bool any = m_appear.running() || m_tint.running() || m_stop.running() || m_pressed.running() ||
+                     m_flip.running() || m_onScreen.running() || figureMoves || pulsing;
     if (any && !m_frames.isActive())
         m_frames.start();
     else if (!any)
@@ -169,7 +167,8 @@ QVector<QPointF> HUDView::wavePoints(const QRectF &r, qreal phase)
         const qreal x = r.left() + 0.5 * i;
         if (x > r.right() + 1e-9)
             break;
-        const qreal y = r.center().y() + amplitude * std::sin(-2 * M_PI * ((x - r.left()) / wavelength - phase));
+        const qreal y =
+            r.center().y() + amplitude * std::sin(-2 * M_PI * ((x - r.left()) / wavelength - phase));
         points.append(QPointF(x, y));
     }
     return points;
@@ -201,7 +200,8 @@ void HUDView::paintPill(QPainter &p, const QRectF &pill, const QColor &fg)
     case HUDState::Kind::ready: {
         const QRectF symbol(figure.center().x() - 11, figure.center().y() - 7, 14, 14);
         Symbols::draw(p, state.symbolName(), symbol, fg, 1.5);
-        Symbols::draw(p, QStringLiteral("chevron.down"), QRectF(symbol.right() + 2, symbol.top() + 3, 8, 8), fg, 1.6);
+        Symbols::draw(p, QStringLiteral("chevron.down"), QRectF(symbol.right() + 2, symbol.top() + 3, 8, 8),
+                      fg, 1.6);
         break;
     }
     case HUDState::Kind::correcting: {
@@ -233,12 +233,13 @@ void HUDView::paintPill(QPainter &p, const QRectF &pill, const QColor &fg)
         QColor dot = fg;
         dot.setAlphaF(float(pulse));
         p.setBrush(dot);
-        p.drawEllipse(QPointF(figure.center().x() + (d - 0.5) * shuttleTravel, figure.center().y()), 2.5, 2.5);
+        p.drawEllipse(QPointF(figure.center().x() + (d - 0.5) * shuttleTravel, figure.center().y()), 2.5,
+                      2.5);
         break;
     }
     case HUDState::Kind::done:
-        Symbols::draw(p, QStringLiteral("checkmark"), QRectF(figure.center().x() - 7, figure.center().y() - 7, 14, 14),
-                      fg, 1.8);
+        Symbols::draw(p, QStringLiteral("checkmark"),
+                      QRectF(figure.center().x() - 7, figure.center().y() - 7, 14, 14), fg, 1.8);
         break;
     default:
         break;
@@ -250,13 +251,15 @@ void HUDView::paintPill(QPainter &p, const QRectF &pill, const QColor &fg)
         const QRectF mark(pill.right() - 26, pill.top(), 26, pill.height());
         const qreal pressed = m_pressed.value();
         const bool hc = m_look.increasedContrast;
-        const qreal background = pressed > 0.5 ? (hc ? 0.32 : 0.2) : (m_model->isOnStop() ? (hc ? 0.2 : 0.1) : 0);
+        const qreal background =
+            pressed > 0.5 ? (hc ? 0.32 : 0.2) : (m_model->isOnStop() ? (hc ? 0.2 : 0.1) : 0);
         p.setOpacity(shown);
         if (background > 0)
             p.fillRect(mark, primary(background));
         p.fillRect(QRectF(mark.left(), mark.center().y() - 6, 1, 12), primary(hc ? 0.55 : 0.18));
         const qreal scale = 1 - 0.04 * pressed;
-        const QRectF cross(mark.center().x() - 5 * scale, mark.center().y() - 5 * scale, 10 * scale, 10 * scale);
+        const QRectF cross(mark.center().x() - 5 * scale, mark.center().y() - 5 * scale, 10 * scale,
+                           10 * scale);
         Symbols::draw(p, QStringLiteral("xmark"), cross, fg, 1.8);
     }
     p.restore();
@@ -281,7 +284,8 @@ void HUDView::paintEvent(QPaintEvent *)
     const QRectF chip = chipRect();
     const bool below = m_model->isBelow();
 
-    const qreal appear = m_look.reduceMotion ? (m_model->isVisible() ? 1 : m_appear.value()) : m_appear.value();
+    const qreal appear =
+        m_look.reduceMotion ? (m_model->isVisible() ? 1 : m_appear.value()) : m_appear.value();
     const qreal opacity = appear * m_onScreen.value();
     if (opacity <= 0.001)
         return;
@@ -321,9 +325,7 @@ void HUDView::paintEvent(QPaintEvent *)
         paintPill(p, chip, fg);
 }
 
-StopHitArea::StopHitArea(HUDModel *model, QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
+StopHitArea::StopHitArea(HUDModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);

@@ -8,10 +8,7 @@
 class Tween
 {
 public:
-    explicit Tween(qreal value = 0)
-        : m_from(value)
-        , m_to(value)
-    {}
+    explicit Tween(qreal value = 0) : m_from(value), m_to(value) {}
 
     void animateTo(qreal target, qreal seconds, QEasingCurve curve = QEasingCurve::OutCubic)
     {
@@ -41,7 +38,10 @@ public:
     }
 
     qreal target() const { return m_to; }
-    bool running() const { return m_duration > 0 && m_clock.isValid() && m_clock.elapsed() < m_duration * 1000.0; }
+    bool running() const
+    {
+        return m_duration > 0 && m_clock.isValid() && m_clock.elapsed() < m_duration * 1000.0;
+    }
 
 private:
     qreal m_from;

@@ -15,8 +15,7 @@ public:
     bool isRunning() const { return m_running; }
     int waitingCount() const { return int(m_waiting.size()); }
 
-    template<typename Body>
-    auto run(Body body) -> std::invoke_result_t<Body>
+    template<typename Body> auto run(Body body) -> std::invoke_result_t<Body>
     {
         co_await enter();
         // The lane passes on even when the body ends by an exception.
