@@ -12,11 +12,12 @@ function(tovrik_sources var dir)
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]):
-# one GoogleTest executable from every source below <dir>, its cases discovered by CTest.
+# tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]
+#             [EXCLUDE <regex>...]): one GoogleTest executable from every source below <dir>, its
+# cases discovered by CTest. With WRAPPER every case (and the discovery) runs as `<cmd...> <exe>`.
 function(tovrik_test name dir)
-    cmake_parse_arguments(ARG "" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT" ${ARGN})
-    tovrik_sources(srcs "${dir}")
+    cmake_parse_arguments(ARG "" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT;EXCLUDE" ${ARGN})
+    tovrik_sources(srcs "${dir}" EXCLUDE ${ARG_EXCLUDE})
     if(NOT srcs)
         return()
     endif()
@@ -34,12 +35,10 @@ function(tovrik_test name dir)
         list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     if(ARG_WRAPPER)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
-                             TEST_PREFIX "${name}." )
-        # Discovery runs the binary bare; the cases themselves run inside the wrapper.
+        # gtest_discover_tests reads the emulator when it is called, so it must be set first; the
+        # discovery then runs inside the wrapper too, and each case in a wrapper of its own.
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_WRAPPER})
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
-                             TEST_PREFIX "${name}.")
     endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
+                         TEST_PREFIX "${name}.")
 endfunction()

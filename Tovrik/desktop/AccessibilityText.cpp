@@ -1,0 +1,257 @@
+#include "Tovrik/desktop/AccessibilityText.h"
+
+#include "Tovrik/desktop/FieldOps.h"
+#include "TovrikCore/text/TextMatch.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRewrite, "app.tovrik.Tovrik.rewrite")
+
+namespace {
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
+                                     JobBook<FieldID> book)
+    : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
+{
+}
+
+std::optional<qint32> AccessibilityText::frontPid() const
+{
+    const auto front = m_front.front();
+    if (!front || front->pid <= 0)
+        return std::nullopt;
+    return qint32(front->pid);
+}
+
+QString AccessibilityText::label(qint32 pid) const
+{
+    const auto front = m_front.front();
+    if (front && front->pid == pid && !front->identifier.isEmpty())
+        return front->identifier;
+    return QStringLiteral("pid ") + number(pid);
+}
+
+std::optional<FocusedText> AccessibilityText::focusedText()
+{
+    const auto pid = frontPid();
+    if (!pid || *pid == QCoreApplication::applicationPid())
+        return std::nullopt;
+    FocusedText snapshot = FocusedText::take(m_accessibility, *pid);
+    if (!FieldOps::looksLikeText(snapshot.element.get()))
+        return std::nullopt;
+    return snapshot;
+}
+
+QCoro::Task<bool> AccessibilityText::frontAppHasTextFocus()
+{
+    const auto pid = frontPid();
+    if (!pid || *pid == QCoreApplication::applicationPid())
+        co_return false;
+    const ElementRef element = m_accessibility.focusedElement(*pid);
+    co_return element &&FieldOps::looksLikeText(element.get());
+}
+
+bool AccessibilityText::isStillFocused(const FocusedText &tap)
+{
+    return tap.isStillFocused(m_accessibility, frontPid());
+}
+
+std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &tap, const QString &copied)
+{
+    FocusedText fresh = FocusedText::take(m_accessibility, tap.pid);
+    const bool isBound =
+        !fresh.differs(tap) && (!fresh.selectedText || TextMatch::sameText(*fresh.selectedText, copied));
+    std::optional<AccessibilityJobText::Target> target;
+    if (isBound && fresh.isNativeText && fresh.element && fresh.selectedRange) {
+        const FieldID field{fresh.pid, fresh.element};
+        const auto id = book.begin(field, *fresh.selectedRange, FieldOps::fieldText(*fresh.element));
+        target = AccessibilityJobText::Target{TextTarget(fresh.pid, fresh.element), id};
+    }
+    const QString appLabel = label(tap.pid);
+    return std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target), isBound,
+                                                  appLabel);
+}
+
+AccessibilityJobText::AccessibilityJobText(AccessibilityText &owner, FocusedText focus, QString copied,
+                                           std::optional<Target> target, bool isBound, QString label)
+    : m_owner(owner), m_focus(std::move(focus)), m_copied(std::move(copied)), m_target(std::move(target)),
+      m_isBound(isBound), m_label(std::move(label))
+{
+}
+
+FieldID AccessibilityJobText::fieldID() const
+{
+    return FieldID{m_target->field.pid, m_target->field.element};
+}
+
+std::optional<QRectF> AccessibilityJobText::anchorFrame() const
+{
+    if (!m_target)
+        return m_focus.selectionFrame;
+    if (m_owner.frontPid() != m_target->field.pid)
+        return std::nullopt;
+    const auto range = m_owner.book.range(m_target->id);
+    if (!range)
+        return std::nullopt;
+    return m_target->field.anchorRect(*range, m_owner.m_accessibility.firstScreen());
+}
+
+bool AccessibilityJobText::isFieldFocused() const
+{
+    return m_target && m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
+}
+
+void AccessibilityJobText::release()
+{
+    if (m_target)
+        m_owner.book.finish(m_target->id);
+}
+
+QCoro::Task<PutBackResult> AccessibilityJobText::putBack(QString result)
+{
+    if (!m_isBound)
+        co_return PutBackResult::kept;
+    if (!m_target)
+        co_return co_await pasteOverSelection(std::move(result));
+    co_return co_await writeIntoTarget(std::move(result));
+}
+
+QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString result)
+{
+    Accessibility &accessibility = m_owner.m_accessibility;
+    const FocusedText fresh = FocusedText::take(accessibility, m_focus.pid);
+    if (m_owner.frontPid() != m_focus.pid || !m_focus.sameSelection(fresh) ||
+        m_focus.isEditable == Editable::no) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the selection moved", qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
+    std::optional<QString> before;
+    if (fresh.element)
+        before = FieldOps::fieldText(*fresh.element);
+    std::optional<Clipboard::Snapshot> snapshot;
+    if (m_focus.isEditable == Editable::yes)
+        snapshot = m_owner.m_clipboard.snapshot();
+    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
+    switch (outcome) {
+    case PasteOutcome::notPasted:
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
+               qUtf8Printable(m_label));
+        co_return PutBackResult::unread;
+    case PasteOutcome::newerCopy:
+        qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));
+        co_return PutBackResult::newerCopy;
+    case PasteOutcome::pasted:
+        break;
+    }
+    const std::optional<QString> after =
+        fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
+    if (!before || !m_focus.selectedText || !after)
+        co_return PutBackResult::done;
+    if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after))
+        co_return PutBackResult::done;
+    const QString detail = QStringLiteral("selection length ") + number(m_focus.selectedText->size()) +
+                           QStringLiteral(" to ") + number(result.size()) +
+                           QStringLiteral(", field length ") + number(before->size()) +
+                           QStringLiteral(" to ") + number(after->size());
+    qCCritical(lcRewrite, "%s mismatch in %s: %s", "paste over the selection", qUtf8Printable(m_label),
+               qUtf8Printable(detail));
+    co_return PutBackResult::mismatch;
+}
+
+QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
+{
+    AccessibleElement &element = *m_target->field.element;
+    JobBook<FieldID> &book = m_owner.book;
+    const QString expected = m_focus.selectedText.value_or(m_copied);
+    const auto range = book.range(m_target->id);
+    if (!range || !book.verify(m_target->id, FieldOps::fieldText(element), expected) ||
+        !FieldOps::holds(element, expected, *range)) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the text moved or changed", qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
+    const std::optional<TextSpan> remembered = element.selectedRange();
+    auto logMismatch = [&](const char *how) {
+        const auto now = FieldOps::fieldText(element);
+        const QString detail = QStringLiteral("range ") + number(range->location) +
+                               QStringLiteral(" length ") + number(range->length) + QStringLiteral(" to ") +
+                               number(result.size()) + QStringLiteral(", field length now ") +
+                               number(now ? now->size() : -1);
+        qCCritical(lcRewrite, "%s mismatch in %s: %s", how, qUtf8Printable(m_label), qUtf8Printable(detail));
+    };
+
+    switch (FieldOps::write(element, result, *range, expected)) {
+    case WriteCheck::landed:
+        book.shiftOthers(m_target->id, fieldID(), *range, result);
+        if (remembered)
+            FieldOps::select(element, remembered->adjusted(*range, result));
+        co_return PutBackResult::done;
+    case WriteCheck::mismatch:
+        logMismatch("Accessibility write");
+        book.invalidateOthers(m_target->id, fieldID());
+        co_return PutBackResult::mismatch;
+    case WriteCheck::unchanged:
+    case WriteCheck::notTried:
+        break;
+    }
+
+    bool mayPaste = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid()) &&
+                    element.editable() != Editable::no;
+    if (mayPaste && !FieldOps::select(element, *range))
+        mayPaste = remembered == range; // the selection already is the range
+    mayPaste = mayPaste && FieldOps::holds(element, expected, *range);
+    if (!mayPaste) {
+        if (remembered && *remembered != *range)
+            FieldOps::select(element, *remembered);
+        qCInfo(lcRewrite, "kept on the clipboard in %s: no Accessibility edit, no paste",
+               qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
+
+    const auto before = FieldOps::fieldText(element);
+    const bool rangeReadable = FieldOps::string(element, *range).has_value();
+    std::optional<Clipboard::Snapshot> snapshot;
+    if (element.editable() == Editable::yes)
+        snapshot = m_owner.m_clipboard.snapshot();
+    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
+    switch (outcome) {
+    case PasteOutcome::notPasted:
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
+               qUtf8Printable(m_label));
+        co_return PutBackResult::unread;
+    case PasteOutcome::newerCopy:
+        qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));
+        co_return PutBackResult::newerCopy;
+    case PasteOutcome::pasted:
+        break;
+    }
+    if (!rangeReadable) {
+        book.invalidateOthers(m_target->id, fieldID());
+        co_return PutBackResult::done;
+    }
+    switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
+    case WriteCheck::landed: {
+        book.shiftOthers(m_target->id, fieldID(), *range, result);
+        const TextSpan caretAfter{range->location + result.size(), 0};
+        if (remembered && element.selectedRange() == caretAfter)
+            FieldOps::select(element, remembered->adjusted(*range, result));
+        co_return PutBackResult::done;
+    }
+    case WriteCheck::unchanged:
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the paste changed nothing", qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    case WriteCheck::mismatch:
+    case WriteCheck::notTried:
+        logMismatch("paste");
+        book.invalidateOthers(m_target->id, fieldID());
+        co_return PutBackResult::mismatch;
+    }
+    co_return PutBackResult::kept;
+}

@@ -1,0 +1,187 @@
+#include "Tovrik/desktop/Clipboard.h"
+
+#include "Tovrik/desktop/PasteItem.h"
+#include "TovrikCore/pasteboard/ChromiumCustomData.h"
+#include "TovrikCore/pasteboard/LineCopy.h"
+
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcClipboard, "app.tovrik.Tovrik.clipboard")
+
+namespace {
+
+// Targets of the X selection protocol itself: they describe the clipboard, they are not data.
+bool isProtocolTarget(const QString &format)
+{
+    static const QStringList targets{"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"};
+    return targets.contains(format);
+}
+
+QMimeData *mimeDataOf(const Clipboard::Snapshot &snapshot, bool transient)
+{
+    auto *data = new QMimeData;
+    for (const auto &[format, bytes] : snapshot.formats)
+        data->setData(format, bytes);
+    if (transient && !snapshot.formats.empty())
+        data->setData(Clipboard::transientType, Clipboard::transientValue);
+    return data;
+}
+
+} // namespace
+
+Clipboard::Clipboard(Pasteboard &pasteboard, KeyPoster &keys, const FrontApplication &front, Scheduler &scheduler)
+    : m_pasteboard(pasteboard), m_scheduler(scheduler), m_keys(keys), m_front(front)
+{
+}
+
+QCoro::Task<bool> Clipboard::post(EditKey key)
+{
+    const auto front = m_front.front();
+    return m_keys.post(key, front ? front->identifier : QString());
+}
+
+Clipboard::~Clipboard()
+{
+    *m_alive = false;
+}
+
+Clipboard::Snapshot Clipboard::snapshot() const
+{
+    Snapshot snapshot;
+    snapshot.changeCount = m_pasteboard.changeCount();
+    const QMimeData *contents = m_pasteboard.contents();
+    if (!contents)
+        return snapshot;
+    for (const QString &format : contents->formats()) {
+        // Qt's own image format is made from the real image formats, which are saved themselves.
+        if (isProtocolTarget(format) || format == QLatin1String("application/x-qt-image"))
+            continue;
+        const QByteArray bytes = contents->data(format);
+        if (bytes.isEmpty())
+            continue;
+        if (bytes.size() > maxFormatBytes) {
+            qCWarning(lcClipboard) << "not saving clipboard format" << format << "of" << bytes.size()
+                                   << "bytes";
+            continue;
+        }
+        snapshot.formats.emplace_back(format, bytes);
+    }
+    return snapshot;
+}
+
+void Clipboard::restore(const Snapshot &snapshot)
+{
+    if (m_pasteboard.changeCount() == snapshot.changeCount) {
+        if (m_lateCopy)
+            watchForLateCopy(snapshot);
+        return;
+    }
+    m_lateCopy.reset();
+    m_pasteboard.setContents(mimeDataOf(snapshot, true));
+}
+
+QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
+{
+    const auto [countBefore, until] = *m_lateCopy;
+    m_lateCopy.reset();
+    const std::shared_ptr<bool> alive = m_alive;
+    while (m_scheduler.clock().continuous() < until) {
+        co_await m_scheduler.sleep(copyPoll);
+        if (!*alive)
+            co_return;
+        if (m_pasteboard.changeCount() != countBefore) {
+            qCInfo(lcClipboard) << "a copy answered after its time-out; the user's clipboard is put back";
+            m_pasteboard.setContents(mimeDataOf(snapshot, true));
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 countBefore = m_pasteboard.changeCount();
+    m_lateCopy.reset();
+    const bool posted = co_await post(EditKey::copy);
+    if (!*alive)
+        co_return std::nullopt;
+    if (!posted) {
+        qCWarning(lcClipboard) << "the copy key could not be posted";
+        co_return std::nullopt;
+    }
+    const double deadline = m_scheduler.clock().continuous() + timeout;
+    while (m_scheduler.clock().continuous() < deadline) {
+        co_await m_scheduler.sleep(copyPoll);
+        if (!*alive)
+            co_return std::nullopt;
+        // The copy comes from another program: a late notice of our own write is not it.
+        if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents())
+            co_return copiedText();
+    }
+    m_lateCopy = std::pair{countBefore, m_scheduler.clock().continuous() + lateCopyWatch};
+    co_return std::nullopt;
+}
+
+std::optional<QString> Clipboard::copiedText() const
+{
+    const QMimeData *contents = m_pasteboard.contents();
+    if (!contents)
+        return std::nullopt;
+    const QStringList types = contents->formats();
+    std::optional<QString> editorData;
+    if (types.contains(editorDataType)) {
+        editorData = QString::fromUtf8(contents->data(editorDataType));
+    } else if (types.contains(ChromiumCustomData::pasteboardType)) {
+        const auto entries = ChromiumCustomData::parse(contents->data(ChromiumCustomData::pasteboardType));
+        if (entries.contains(editorDataType))
+            editorData = entries.value(editorDataType);
+    }
+    if (LineCopy::isWholeLineCopy(types, editorData))
+        return std::nullopt;
+    if (!contents->hasText())
+        return std::nullopt;
+    return contents->text();
+}
+
+QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot> restoring)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const Clock &clock = m_scheduler.clock();
+    const double origin = clock.continuous();
+    auto reads = std::make_shared<PasteReads>();
+    m_lateCopy.reset();
+    m_pasteboard.setContents(new PasteItem(text, clock, origin, restoring.has_value(), reads));
+    const double writtenAt = clock.continuous() - origin;
+    if (!co_await post(EditKey::paste))
+        qCWarning(lcClipboard) << "the paste key could not be posted";
+    for (;;) {
+        if (!*alive)
+            co_return PasteOutcome::notPasted;
+        const bool stillOurs = m_pasteboard.ownsContents();
+        const double now = clock.continuous() - origin;
+        const PutBackStep step = ClipboardPutBack::step(writtenAt, reads->lastReadAt, stillOurs, now);
+        switch (step.kind) {
+        case PutBackStep::Kind::putBack:
+            if (restoring && stillOurs)
+                m_pasteboard.setContents(mimeDataOf(*restoring, true));
+            co_return PasteOutcome::pasted;
+        case PutBackStep::Kind::leaveResult:
+            if (!stillOurs)
+                co_return PasteOutcome::newerCopy;
+            {
+                auto *plain = new QMimeData;
+                plain->setText(text);
+                m_pasteboard.setContents(plain);
+            }
+            co_return PasteOutcome::notPasted;
+        case PutBackStep::Kind::keepNewer:
+            co_return PasteOutcome::newerCopy;
+        case PutBackStep::Kind::wait:
+            co_await m_scheduler.sleep(std::clamp(step.until - now, pastePollMin, pastePollMax));
+            break;
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The application of the active window.
+struct FrontApp
+{
+    qint64 pid = 0; // 0 when the window does not say which process owns it
+    // The application's identifier, the same everywhere (the "Turn off in" list, log lines): its
+    // desktop-file id (the .desktop file's name without the suffix) when one matches the window,
+    // else the window's class (WM_CLASS); empty when the window has neither.
+    QString identifier;
+
+    friend bool operator==(const FrontApp &, const FrontApp &) = default;
+};
+
+class FrontApplication
+{
+public:
+    virtual ~FrontApplication() = default;
+    // None when no window is active.
+    virtual std::optional<FrontApp> front() const = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QMimeData>
+
+// The desktop's clipboard (the X11 CLIPBOARD selection), as the pipeline needs it.
+class Pasteboard
+{
+public:
+    virtual ~Pasteboard() = default;
+
+    // What the clipboard holds now; null when it is empty. Reading a format asks the owner for it.
+    virtual const QMimeData *contents() const = 0;
+    // Puts new contents on the clipboard and makes this program its owner; takes `data`.
+    virtual void setContents(QMimeData *data) = 0;
+    // Whether the contents are still the ones this program put there.
+    virtual bool ownsContents() const = 0;
+    // Moves whenever the clipboard gets a new owner or new contents.
+    virtual quint64 changeCount() const = 0;
+};

@@ -1,0 +1,37 @@
+#include "Tovrik/desktop/fake/FakePasteboard.h"
+
+void FakePasteboard::setContents(QMimeData *data)
+{
+    m_contents.reset(data);
+    m_ours = true;
+    ++m_changes;
+}
+
+void FakePasteboard::copyByOtherProgram(QMimeData *data)
+{
+    m_contents.reset(data);
+    m_ours = false;
+    ++m_changes;
+}
+
+void FakePasteboard::copyTextByOtherProgram(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    copyByOtherProgram(data);
+}
+
+QString FakePasteboard::readText() const
+{
+    return m_contents ? m_contents->text() : QString();
+}
+
+QStringList FakePasteboard::formats() const
+{
+    return m_contents ? m_contents->formats() : QStringList();
+}
+
+QByteArray FakePasteboard::data(const QString &format) const
+{
+    return m_contents ? m_contents->data(format) : QByteArray();
+}

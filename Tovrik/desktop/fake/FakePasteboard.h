@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tovrik/desktop/Pasteboard.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// An in-memory clipboard for tests: other programs' copies and reads are simulated, and every
+// read of our own contents reaches the item (so a lazy paste item sees it).
+class FakePasteboard : public Pasteboard
+{
+public:
+    const QMimeData *contents() const override { return m_contents.get(); }
+    void setContents(QMimeData *data) override;
+    bool ownsContents() const override { return m_ours; }
+    quint64 changeCount() const override { return m_changes; }
+
+    // Another program copies: it owns the clipboard from now on.
+    void copyByOtherProgram(QMimeData *data);
+    void copyTextByOtherProgram(const QString &text);
+    // Another program pastes: it reads the text as a target application would.
+    QString readText() const;
+    // The formats and data now on the clipboard, for checks.
+    QStringList formats() const;
+    QByteArray data(const QString &format) const;
+
+private:
+    std::unique_ptr<QMimeData> m_contents;
+    bool m_ours = false;
+    quint64 m_changes = 0;
+};

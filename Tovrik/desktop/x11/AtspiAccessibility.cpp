@@ -1,0 +1,193 @@
+#include "Tovrik/desktop/x11/AtspiAccessibility.h"
+
+#include "Tovrik/desktop/x11/AtspiElement.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+
+#include <X11/Xlib.h>
+#include <atspi/atspi.h>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcAtspi, "app.tovrik.Tovrik.accessibility")
+
+namespace {
+
+constexpr const char *busService = "org.a11y.Bus";
+constexpr const char *busPath = "/org/a11y/bus";
+constexpr const char *statusInterface = "org.a11y.Status";
+
+bool hasState(AtspiAccessible *accessible, AtspiStateType state)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    const bool has = states && atspi_state_set_contains(states, state);
+    if (states)
+        g_object_unref(states);
+    return has;
+}
+
+AtspiAccessible *childAt(AtspiAccessible *parent, int index)
+{
+    GError *error = nullptr;
+    AtspiAccessible *child = atspi_accessible_get_child_at_index(parent, index, &error);
+    if (error) {
+        g_clear_error(&error);
+        if (child)
+            g_object_unref(child);
+        return nullptr;
+    }
+    return child;
+}
+
+int childCount(AtspiAccessible *parent)
+{
+    GError *error = nullptr;
+    const int count = atspi_accessible_get_child_count(parent, &error);
+    if (error) {
+        g_clear_error(&error);
+        return 0;
+    }
+    return count;
+}
+
+// Depth-first search for the focused descendant. Containers that manage their descendants
+// (tables, long lists) are not walked: they can hold thousands of children and report the focus
+// on themselves.
+AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited)
+{
+    constexpr int maxDepth = 40;
+    constexpr int maxVisited = 5000;
+    constexpr int maxChildren = 500;
+    if (depth > maxDepth || ++visited > maxVisited)
+        return nullptr;
+    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    const bool manages = states && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
+    if (states)
+        g_object_unref(states);
+    if (focused)
+        return static_cast<AtspiAccessible *>(g_object_ref(node));
+    if (manages)
+        return nullptr;
+    const int count = qMin(childCount(node), maxChildren);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *child = childAt(node, i);
+        if (!child)
+            continue;
+        AtspiAccessible *found = findFocused(child, depth + 1, visited);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+bool countsUtf16(AtspiAccessible *application)
+{
+    GError *error = nullptr;
+    gchar *toolkit = atspi_accessible_get_toolkit_name(application, &error);
+    if (error)
+        g_clear_error(&error);
+    const bool qt = toolkit && QByteArray(toolkit).compare("Qt", Qt::CaseInsensitive) == 0;
+    g_free(toolkit);
+    return qt;
+}
+
+bool xExtensionsPresent()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int opcode = 0, event = 0, error = 0;
+    const bool record = XQueryExtension(display, "RECORD", &opcode, &event, &error);
+    const bool xtest = XQueryExtension(display, "XTEST", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return record && xtest;
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility()
+{
+    const int status = atspi_init();
+    m_ready = status == 0 || status == 1; // 1: already set up in this process
+    if (!m_ready) {
+        qCWarning(lcAtspi) << "the accessibility bus could not be reached";
+        return;
+    }
+    atspi_set_timeout(callTimeoutMs, callTimeoutMs);
+}
+
+ElementRef AtspiAccessibility::focusedElement(qint32 pid)
+{
+    if (!m_ready || pid <= 0)
+        return nullptr;
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    ElementRef result;
+    const int applications = childCount(desktop);
+    for (int i = 0; i < applications && !result; ++i) {
+        AtspiAccessible *application = childAt(desktop, i);
+        if (!application)
+            continue;
+        GError *error = nullptr;
+        const guint applicationPid = atspi_accessible_get_process_id(application, &error);
+        if (error || qint32(applicationPid) != pid) {
+            g_clear_error(&error);
+            g_object_unref(application);
+            continue;
+        }
+        const int windows = childCount(application);
+        for (int j = 0; j < windows && !result; ++j) {
+            AtspiAccessible *window = childAt(application, j);
+            if (!window)
+                continue;
+            if (hasState(window, ATSPI_STATE_ACTIVE)) {
+                int visited = 0;
+                if (AtspiAccessible *focused = findFocused(window, 0, visited)) {
+                    result = std::make_shared<AtspiElement>(focused, pid, countsUtf16(application));
+                    g_object_unref(focused);
+                }
+            }
+            g_object_unref(window);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return result;
+}
+
+QRect AtspiAccessibility::firstScreen() const
+{
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? QRect() : screens.first()->geometry();
+}
+
+bool AtspiAccessibility::isTrusted()
+{
+    if (!xExtensionsPresent())
+        return false;
+    QDBusInterface properties(busService, busPath, "org.freedesktop.DBus.Properties",
+                              QDBusConnection::sessionBus());
+    properties.setTimeout(callTimeoutMs);
+    const QDBusReply<QDBusVariant> reply = properties.call("Get", statusInterface, "IsEnabled");
+    return reply.isValid() && reply.value().variant().toBool();
+}
+
+void AtspiAccessibility::requestTrust()
+{
+    QDBusInterface properties(busService, busPath, "org.freedesktop.DBus.Properties",
+                              QDBusConnection::sessionBus());
+    properties.setTimeout(callTimeoutMs);
+    const QDBusMessage reply =
+        properties.call("Set", statusInterface, "IsEnabled", QVariant::fromValue(QDBusVariant(true)));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qCWarning(lcAtspi) << "could not switch accessibility on:" << reply.errorName();
+}

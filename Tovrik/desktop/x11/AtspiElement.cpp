@@ -1,0 +1,391 @@
+#include "Tovrik/desktop/x11/AtspiElement.h"
+
+#include <atspi/atspi.h>
+
+#include <QList>
+
+#include <cstring>
+
+namespace {
+
+// Clears a failed call's error; true when the call succeeded.
+bool ok(GError *&error)
+{
+    if (!error)
+        return true;
+    g_clear_error(&error);
+    return false;
+}
+
+// Owns one GObject reference.
+template<typename T> struct Ref
+{
+    T *p = nullptr;
+    explicit Ref(T *object) : p(object) {}
+    ~Ref()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+    explicit operator bool() const { return p; }
+};
+
+std::optional<QString> takeText(gchar *utf8)
+{
+    if (!utf8)
+        return std::nullopt;
+    QString text = QString::fromUtf8(utf8);
+    g_free(utf8);
+    return text;
+}
+
+std::optional<QString> wholeText(AtspiAccessible *accessible)
+{
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    if (!text)
+        return std::nullopt;
+    GError *error = nullptr;
+    gchar *utf8 = atspi_text_get_text(text.p, 0, -1, &error);
+    if (!ok(error)) {
+        g_free(utf8);
+        return std::nullopt;
+    }
+    return takeText(utf8);
+}
+
+AtspiRole roleOf(AtspiAccessible *accessible, bool *failed)
+{
+    GError *error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible, &error);
+    *failed = !ok(error);
+    return role;
+}
+
+AtspiAccessible *parentOf(AtspiAccessible *accessible)
+{
+    GError *error = nullptr;
+    AtspiAccessible *parent = atspi_accessible_get_parent(accessible, &error);
+    if (!ok(error)) {
+        if (parent)
+            g_object_unref(parent);
+        return nullptr;
+    }
+    return parent;
+}
+
+std::optional<QRect> rectOf(AtspiRect *rect)
+{
+    if (!rect)
+        return std::nullopt;
+    QRect result(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    if (result.width() <= 0 && result.height() <= 0)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+AtspiElement::AtspiElement(AtspiAccessible *accessible, qint32 pid, bool countsUtf16)
+    : m_accessible(static_cast<AtspiAccessible *>(g_object_ref(accessible))), m_pid(pid),
+      m_countsUtf16(countsUtf16)
+{
+}
+
+AtspiElement::~AtspiElement()
+{
+    g_object_unref(m_accessible);
+}
+
+bool AtspiElement::sameElement(const AccessibleElement &other) const
+{
+    const auto *element = dynamic_cast<const AtspiElement *>(&other);
+    if (!element)
+        return false;
+    if (element->m_accessible == m_accessible)
+        return true;
+    const AtspiObject *a = ATSPI_OBJECT(m_accessible);
+    const AtspiObject *b = ATSPI_OBJECT(element->m_accessible);
+    if (!a->app || !b->app || !a->app->bus_name || !b->app->bus_name || !a->path || !b->path)
+        return false;
+    return std::strcmp(a->app->bus_name, b->app->bus_name) == 0 && std::strcmp(a->path, b->path) == 0;
+}
+
+std::optional<AtspiElement::Native> AtspiElement::toNative(TextSpan range, const QString &text) const
+{
+    const qint64 end = range.location + range.length;
+    if (range.location < 0 || range.length < 0 || end > text.size())
+        return std::nullopt;
+    auto splitsPair = [&](qint64 at) { return at > 0 && at < text.size() && text.at(at).isLowSurrogate(); };
+    if (splitsPair(range.location) || splitsPair(end))
+        return std::nullopt;
+    if (m_countsUtf16)
+        return Native{int(range.location), int(end)};
+    auto points = [&](qint64 units) { return int(QStringView(text).left(units).toUcs4().size()); };
+    return Native{points(range.location), points(end)};
+}
+
+std::optional<qint64> AtspiElement::fromNative(int offset, const QString &text) const
+{
+    if (offset < 0)
+        return std::nullopt;
+    if (m_countsUtf16)
+        return offset <= text.size() ? std::optional<qint64>(offset) : std::nullopt;
+    qint64 units = 0;
+    for (int point = 0; point < offset; ++point) {
+        if (units >= text.size())
+            return std::nullopt;
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+    }
+    return units;
+}
+
+std::optional<QString> AtspiElement::text() const
+{
+    return wholeText(m_accessible);
+}
+
+std::optional<QString> AtspiElement::text(TextSpan range) const
+{
+    const auto whole = wholeText(m_accessible);
+    if (!whole)
+        return std::nullopt;
+    const auto native = toNative(range, *whole);
+    if (!native)
+        return std::nullopt;
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    GError *error = nullptr;
+    gchar *utf8 = atspi_text_get_text(text.p, native->start, native->end, &error);
+    if (!ok(error)) {
+        g_free(utf8);
+        return std::nullopt;
+    }
+    return takeText(utf8);
+}
+
+std::optional<TextSpan> AtspiElement::selectedRange() const
+{
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    if (!text)
+        return std::nullopt;
+    const auto whole = wholeText(m_accessible);
+    if (!whole)
+        return std::nullopt;
+    GError *error = nullptr;
+    const int count = atspi_text_get_n_selections(text.p, &error);
+    if (!ok(error))
+        return std::nullopt;
+    int start = 0;
+    int end = 0;
+    if (count > 0) {
+        AtspiRange *range = atspi_text_get_selection(text.p, 0, &error);
+        if (!ok(error) || !range) {
+            g_free(range);
+            return std::nullopt;
+        }
+        start = qMin(range->start_offset, range->end_offset);
+        end = qMax(range->start_offset, range->end_offset);
+        g_free(range);
+    } else {
+        start = end = atspi_text_get_caret_offset(text.p, &error);
+        if (!ok(error))
+            return std::nullopt;
+    }
+    const auto from = fromNative(start, *whole);
+    const auto to = fromNative(end, *whole);
+    if (!from || !to)
+        return std::nullopt;
+    return TextSpan{*from, *to - *from};
+}
+
+std::optional<QString> AtspiElement::selectedText() const
+{
+    const auto range = selectedRange();
+    if (!range)
+        return std::nullopt;
+    if (range->length == 0)
+        return QString();
+    return text(*range);
+}
+
+bool AtspiElement::select(TextSpan range)
+{
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    const auto whole = wholeText(m_accessible);
+    if (!text || !whole)
+        return false;
+    const auto native = toNative(range, *whole);
+    if (!native)
+        return false;
+    GError *error = nullptr;
+    const int count = atspi_text_get_n_selections(text.p, &error);
+    if (!ok(error))
+        return false;
+    if (range.length == 0) {
+        for (int i = count - 1; i >= 0; --i) {
+            atspi_text_remove_selection(text.p, i, &error);
+            ok(error);
+        }
+        const bool moved = atspi_text_set_caret_offset(text.p, native->start, &error);
+        return ok(error) && moved;
+    }
+    const bool selected = count > 0 ? atspi_text_set_selection(text.p, 0, native->start, native->end, &error)
+                                    : atspi_text_add_selection(text.p, native->start, native->end, &error);
+    return ok(error) && selected;
+}
+
+bool AtspiElement::replaceSelectedText(const QString &replacement)
+{
+    Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
+    const auto range = selectedRange();
+    const auto whole = wholeText(m_accessible);
+    if (!editable || !range || !whole)
+        return false;
+    const auto native = toNative(*range, *whole);
+    if (!native)
+        return false;
+    const QByteArray utf8 = replacement.toUtf8();
+    // The length is counted in the toolkit's own unit; the wrong one corrupts the field.
+    const int length = m_countsUtf16 ? int(replacement.size()) : int(utf8.size());
+    GError *error = nullptr;
+    bool answered = true;
+    if (native->end > native->start) {
+        answered = atspi_editable_text_delete_text(editable.p, native->start, native->end, &error);
+        if (!ok(error))
+            return false;
+    }
+    if (!replacement.isEmpty()) {
+        answered =
+            atspi_editable_text_insert_text(editable.p, native->start, utf8.constData(), length, &error) &&
+            answered;
+        if (!ok(error))
+            return false;
+    }
+    return answered;
+}
+
+Editable AtspiElement::editable() const
+{
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible));
+    if (!states || atspi_state_set_is_empty(states.p))
+        return Editable::unknown;
+    return atspi_state_set_contains(states.p, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+}
+
+bool AtspiElement::hasTextRole() const
+{
+    bool failed = false;
+    switch (roleOf(m_accessible, &failed)) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+        return !failed;
+    default:
+        return false;
+    }
+}
+
+bool AtspiElement::isNativeText() const
+{
+    // Web content is reached only through the browser's own document; looking at no more than
+    // 64 elements keeps a broken parent chain from looping.
+    AtspiAccessible *current = static_cast<AtspiAccessible *>(g_object_ref(m_accessible));
+    for (int looked = 0; looked < 64 && current; ++looked) {
+        bool failed = false;
+        const AtspiRole role = roleOf(current, &failed);
+        if (failed || role == ATSPI_ROLE_DOCUMENT_WEB) {
+            g_object_unref(current);
+            return false;
+        }
+        if (role == ATSPI_ROLE_APPLICATION) {
+            g_object_unref(current);
+            return true;
+        }
+        AtspiAccessible *parent = parentOf(current);
+        g_object_unref(current);
+        current = parent;
+    }
+    if (current)
+        g_object_unref(current);
+    return false;
+}
+
+std::optional<QRect> AtspiElement::rangeExtents(TextSpan range) const
+{
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    const auto whole = wholeText(m_accessible);
+    if (!text || !whole)
+        return std::nullopt;
+    const auto native = toNative(range, *whole);
+    if (!native)
+        return std::nullopt;
+    GError *error = nullptr;
+    if (native->end > native->start) {
+        AtspiRect *rect =
+            atspi_text_get_range_extents(text.p, native->start, native->end, ATSPI_COORD_TYPE_SCREEN, &error);
+        if (!ok(error)) {
+            g_free(rect);
+            return std::nullopt;
+        }
+        return rectOf(rect);
+    }
+    // The caret: the left edge of the character after it, or the right edge of the last one.
+    const bool atEnd = native->start > 0 && range.location == whole->size();
+    AtspiRect *rect = atspi_text_get_character_extents(text.p, atEnd ? native->start - 1 : native->start,
+                                                       ATSPI_COORD_TYPE_SCREEN, &error);
+    if (!ok(error) || !rect) {
+        g_free(rect);
+        return std::nullopt;
+    }
+    QRect caret(atEnd ? rect->x + rect->width : rect->x, rect->y, 1, rect->height);
+    g_free(rect);
+    if (caret.height() <= 0)
+        return std::nullopt;
+    return caret;
+}
+
+std::optional<QRect> AtspiElement::frame() const
+{
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(m_accessible));
+    if (!component)
+        return std::nullopt;
+    GError *error = nullptr;
+    AtspiRect *rect = atspi_component_get_extents(component.p, ATSPI_COORD_TYPE_SCREEN, &error);
+    if (!ok(error)) {
+        g_free(rect);
+        return std::nullopt;
+    }
+    return rectOf(rect);
+}
+
+std::vector<ElementRef> AtspiElement::clips() const
+{
+    std::vector<ElementRef> found;
+    std::vector<AtspiAccessible *> chain; // parents, nearest first, each owning a reference
+    for (AtspiAccessible *parent = parentOf(m_accessible); parent && chain.size() < 64;
+         parent = parentOf(chain.back()))
+        chain.push_back(parent);
+    for (size_t i = 0; i < chain.size() && i < 8; ++i) {
+        bool failed = false;
+        if (roleOf(chain[i], &failed) == ATSPI_ROLE_SCROLL_PANE && !failed) {
+            found.push_back(std::make_shared<AtspiElement>(chain[i], m_pid, m_countsUtf16));
+            break;
+        }
+    }
+    // The window is the ancestor right below the application.
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        bool failed = false;
+        if (roleOf(chain[i + 1], &failed) == ATSPI_ROLE_APPLICATION && !failed) {
+            found.push_back(std::make_shared<AtspiElement>(chain[i], m_pid, m_countsUtf16));
+            break;
+        }
+    }
+    for (AtspiAccessible *parent : chain)
+        g_object_unref(parent);
+    return found;
+}

@@ -1,0 +1,123 @@
+#include "TargetWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kReplyTimeoutMs = 5000;
+} // namespace
+
+std::unique_ptr<TargetWindow> TargetWindow::launch(Toolkit toolkit, QString *error)
+{
+    std::unique_ptr<TargetWindow> target(new TargetWindow);
+    target->toolkit_ = toolkit;
+    target->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (toolkit == Toolkit::Qt)
+        target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/qt_target"), {});
+    else
+        target->process_.start(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/targets/gtk_target.py")});
+    const QJsonObject ready = target->readReply(kStartTimeoutMs);
+    if (!ready["ready"].toBool()) {
+        if (error)
+            *error =
+                QStringLiteral("the target window did not start: %1").arg(target->process_.errorString());
+        return nullptr;
+    }
+    target->pid_ = ready["pid"].toInteger();
+    target->window_ = quint64(ready["window"].toInteger());
+    return target;
+}
+
+TargetWindow::~TargetWindow()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.write("{\"cmd\":\"quit\"}\n");
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+QString TargetWindow::expectedIdentifier() const
+{
+    return toolkit_ == Toolkit::Qt ? QStringLiteral("tovrik-qt-target") : QStringLiteral("Tovrik-gtk-target");
+}
+
+QJsonObject TargetWindow::readReply(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        const qsizetype end = pending_.indexOf('\n');
+        if (end >= 0) {
+            const QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+            if (document.isObject())
+                return document.object();
+            continue; // not one of ours (a toolkit warning on stdout)
+        }
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+            return {{"ok", false}, {"error", "no reply"}};
+        // Short waits with the event loop in between: the target may be asking this process for
+        // the clipboard while we wait for its answer.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        process_.waitForReadyRead(5);
+        pending_.append(process_.readAllStandardOutput());
+    }
+}
+
+QJsonObject TargetWindow::command(const QJsonObject &command)
+{
+    process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    return readReply(kReplyTimeoutMs);
+}
+
+TargetWindow::Field TargetWindow::field(const QString &name)
+{
+    const QJsonObject reply = command({{"cmd", "get"}, {"field", name}});
+    return {reply["text"].toString(), reply["start"].toInt(), reply["length"].toInt(),
+            reply["cursor"].toInt(), reply["focused"].toBool()};
+}
+
+bool TargetWindow::setText(const QString &name, const QString &text)
+{
+    return command({{"cmd", "set"}, {"field", name}, {"text", text}})["ok"].toBool();
+}
+
+bool TargetWindow::select(const QString &name, int start, int length)
+{
+    return command({{"cmd", "select"}, {"field", name}, {"start", start}, {"length", length}})["ok"].toBool();
+}
+
+bool TargetWindow::focus(const QString &name)
+{
+    return command({{"cmd", "focus"}, {"field", name}})["ok"].toBool();
+}
+
+QStringList TargetWindow::keys()
+{
+    QStringList keys;
+    for (const QJsonValue &key : command({{"cmd", "keys"}})["keys"].toArray())
+        keys << key.toString();
+    return keys;
+}
+
+bool TargetWindow::activate()
+{
+    // windowactivate needs a window manager; windowfocus works without one.
+    const QString id = QString::number(window_);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    if (xdotool.waitForFinished(5000) && xdotool.exitCode() == 0)
+        return true;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+}

@@ -1,0 +1,186 @@
+// A real Qt window for desktop tests: a one-line field ("line") and a multi-line field ("notes"),
+// both holding emoji and characters outside the Basic Multilingual Plane.
+//
+// Tests drive it over stdin/stdout, one JSON object per line, so that they can set and check the
+// fields without going through the accessibility code under test. Offsets are UTF-16 code units.
+//   {"cmd":"set","field":"line","text":"..."}             -> {"ok":true}
+//   {"cmd":"select","field":"line","start":3,"length":2}  -> {"ok":true}
+//   {"cmd":"get","field":"line"}   -> {"ok":true,"text":"...","start":3,"length":2,"cursor":5}
+//   {"cmd":"focus","field":"notes"}                       -> {"ok":true}
+//   {"cmd":"keys"}   -> {"ok":true,"keys":[...]} the key presses the window received, oldest first
+//   {"cmd":"quit"}
+// When the window is shown it prints {"ready":true,"window":<X window id>,"pid":<pid>}.
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char *const kLineText = "Hi \U0001F600 there selected-word end";
+const char *const kNotesText = "first line\nsecond \U0001D11E line with target text";
+
+void reply(const QJsonObject &object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    fflush(stdout);
+}
+
+QJsonObject failure(const QString &why)
+{
+    return {{"ok", false}, {"error", why}};
+}
+
+// Records every key press that reaches the window, so tests can tell what our synthetic keys
+// delivered.
+class KeyLog : public QObject
+{
+public:
+    QJsonArray keys;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat())
+                keys.append(QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class Target : public QWidget
+{
+public:
+    Target()
+    {
+        setWindowTitle("Qt Target");
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("Line:"));
+        line_ = new QLineEdit(QString::fromUtf8(kLineText));
+        line_->setObjectName("line");
+        line_->setAccessibleName("LineField");
+        layout->addWidget(line_);
+        notes_ = new QPlainTextEdit(QString::fromUtf8(kNotesText));
+        notes_->setObjectName("notes");
+        notes_->setAccessibleName("NotesField");
+        layout->addWidget(notes_);
+        resize(480, 260);
+        move(40, 40);
+        line_->installEventFilter(&keyLog_);
+        notes_->installEventFilter(&keyLog_);
+    }
+
+    QJsonObject run(const QJsonObject &command)
+    {
+        const QString cmd = command["cmd"].toString();
+        if (cmd == "keys")
+            return {{"ok", true}, {"keys", keyLog_.keys}};
+        const QString field = command["field"].toString();
+        if (field != "line" && field != "notes")
+            return failure("unknown field");
+        const bool isLine = field == "line";
+        if (cmd == "set") {
+            if (isLine)
+                line_->setText(command["text"].toString());
+            else
+                notes_->setPlainText(command["text"].toString());
+            return {{"ok", true}};
+        }
+        if (cmd == "select") {
+            const int start = command["start"].toInt(), length = command["length"].toInt();
+            if (isLine) {
+                line_->setSelection(start, length);
+            } else {
+                QTextCursor cursor = notes_->textCursor();
+                cursor.setPosition(start);
+                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                notes_->setTextCursor(cursor);
+            }
+            return {{"ok", true}};
+        }
+        if (cmd == "focus") {
+            activateWindow();
+            (isLine ? static_cast<QWidget *>(line_) : notes_)->setFocus(Qt::OtherFocusReason);
+            return {{"ok", true}};
+        }
+        if (cmd == "get") {
+            if (isLine) {
+                const int start =
+                    line_->hasSelectedText() ? line_->selectionStart() : line_->cursorPosition();
+                return {{"ok", true},
+                        {"text", line_->text()},
+                        {"start", start},
+                        {"length", int(line_->selectedText().size())},
+                        {"cursor", line_->cursorPosition()},
+                        {"focused", line_->hasFocus()}};
+            }
+            const QTextCursor cursor = notes_->textCursor();
+            return {{"ok", true},
+                    {"text", notes_->toPlainText()},
+                    {"start", cursor.selectionStart()},
+                    {"length", cursor.selectionEnd() - cursor.selectionStart()},
+                    {"cursor", cursor.position()},
+                    {"focused", notes_->hasFocus()}};
+        }
+        return failure("unknown command");
+    }
+
+    QLineEdit *line_ = nullptr;
+    QPlainTextEdit *notes_ = nullptr;
+    KeyLog keyLog_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName("tovrik-qt-target");
+    app.setDesktopFileName("tovrik-qt-target");
+    Target target;
+    target.show();
+    target.line_->setFocus();
+    target.activateWindow();
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit(); // the test went away
+            return;
+        }
+        pending.append(buffer, n);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QJsonObject command = QJsonDocument::fromJson(pending.left(end)).object();
+            if (command["cmd"].toString() == "quit") {
+                app.quit();
+                return;
+            }
+            reply(target.run(command));
+        }
+    });
+    // Ready once the window is mapped and the event loop runs.
+    QTimer::singleShot(0, &app, [&] {
+        reply({{"ready", true},
+               {"window", qint64(target.winId())},
+               {"pid", qint64(QCoreApplication::applicationPid())}});
+    });
+    return app.exec();
+}

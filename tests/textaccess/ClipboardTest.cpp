@@ -1,0 +1,89 @@
+// The clipboard's copy, restore and paste rules on virtual time.
+#include "tests/textaccess/FakeDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClipboardRules : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desktop.setField("one two three", TextSpan{4, 3});
+        desktop.setUserClipboard("user", "image/png", "\x89PNG");
+    }
+    FakeDesktop desktop;
+    Clipboard &clipboard = desktop.clipboard();
+};
+
+TEST_F(ClipboardRules, ACopyThatNeverComesGivesNothingAndTheRestoreTouchesNothing)
+{
+    desktop.copies = false;
+    const Clipboard::Snapshot saved = clipboard.snapshot();
+    const QMimeData *before = desktop.pasteboard.contents();
+    const double start = desktop.now();
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+    EXPECT_GE(desktop.now() - start, 0.4);
+    clipboard.restore(saved);
+    desktop.scheduler.advance(2);
+    EXPECT_EQ(desktop.pasteboard.contents(), before);
+    EXPECT_FALSE(desktop.pasteboard.ownsContents());
+}
+
+TEST_F(ClipboardRules, ACopyAnsweringAfterItsTimeOutDoesNotCostTheUserTheirClipboard)
+{
+    desktop.copyDelay = 0.6;
+    const Clipboard::Snapshot saved = clipboard.snapshot();
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+    clipboard.restore(saved);
+    desktop.scheduler.advance(0.3); // the late copy lands now
+    EXPECT_EQ(desktop.pasteboard.readText(), "user");
+    EXPECT_EQ(desktop.pasteboard.data("image/png"), QByteArray("\x89PNG"));
+}
+
+TEST_F(ClipboardRules, AnEditorsWholeLineCopyIsNoSelection)
+{
+    desktop.copies = false;
+    desktop.later(0.003, [this] {
+        auto *data = new QMimeData;
+        data->setText("the whole line\n");
+        data->setData("MSDEVLineSelect", "1");
+        desktop.pasteboard.copyByOtherProgram(data);
+    });
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+
+    desktop.later(0.003, [this] {
+        auto *data = new QMimeData;
+        data->setText("the whole line\n");
+        data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":true})");
+        desktop.pasteboard.copyByOtherProgram(data);
+    });
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+}
+
+TEST_F(ClipboardRules, TheUsersClipboardReturnsAFixedTimeAfterTheRead)
+{
+    desktop.pasteDelay = 0.05;
+    auto task = clipboard.paste("2", clipboard.snapshot());
+    EXPECT_EQ(desktop.pasteboard.data(Clipboard::transientType), QByteArray(Clipboard::transientValue));
+    desktop.scheduler.advance(0.05 + ClipboardPutBack::readSettle - 0.01);
+    EXPECT_EQ(desktop.field->text, "one 2 three");
+    // Still the paste item (looking at it here would count as one more read).
+    EXPECT_TRUE(desktop.pasteboard.ownsContents());
+    EXPECT_FALSE(task.isReady());
+    desktop.scheduler.advance(0.02);
+    EXPECT_TRUE(task.isReady());
+    EXPECT_EQ(QCoro::waitFor(std::move(task)), PasteOutcome::pasted);
+    EXPECT_EQ(desktop.pasteboard.readText(), "user");
+    EXPECT_EQ(desktop.pasteboard.data("image/png"), QByteArray("\x89PNG"));
+}
+
+TEST_F(ClipboardRules, APasteWithoutASnapshotLeavesTheResultUnmarked)
+{
+    EXPECT_EQ(desktop.run(clipboard.paste("2", std::nullopt)), PasteOutcome::pasted);
+    EXPECT_EQ(desktop.pasteboard.readText(), "2");
+    EXPECT_FALSE(desktop.pasteboard.formats().contains(Clipboard::transientType));
+}
+
+} // namespace

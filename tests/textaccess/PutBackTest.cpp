@@ -1,0 +1,146 @@
+// Putting a job's result back on the fake desktop: in place, by paste, or left to the caller.
+#include "tests/textaccess/FakeDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kText = QStringLiteral("one two three");
+const TextSpan kTwo{4, 3};
+
+struct Case
+{
+    const char *name;
+    std::function<void(FakeDesktop &)> before; // the field as the job is made
+    QString copied;
+    std::function<void(FakeDesktop &)> meanwhile; // what happens while the model works
+    PutBackResult result;
+    QString fieldAfter;
+    QString clipboardAfter;
+    int writes; // accessibility writes the field received
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+void web(FakeDesktop &d)
+{
+    d.field->nativeText = false;
+}
+
+const Case kCases[] = {
+    {"WritesInPlace", nullptr, "two", nullptr, PutBackResult::done, "one 2 three", "user", 1},
+    {"UnboundWhenTheCopyDiffersFromTheSelection", nullptr, "something else", nullptr, PutBackResult::kept,
+     "one two three", "user", 0},
+    {"KeptWhenTheTextMoved", nullptr, "two", [](FakeDesktop &d) { d.field->text = "zero one two three"; },
+     PutBackResult::kept, "zero one two three", "user", 0},
+    {"PastesWhenTheWriteIsRefused", [](FakeDesktop &d) { d.field->refusesWrites = true; }, "two", nullptr,
+     PutBackResult::done, "one 2 three", "user", 1},
+    {"WebFieldIsPastedNeverWritten", web, "two", nullptr, PutBackResult::done, "one 2 three", "user", 0},
+    {"WebFieldKeptWhenTheSelectionMoved", web, "two",
+     [](FakeDesktop &d) {
+         d.field->selection = TextSpan{0, 3};
+     },
+     PutBackResult::kept, "one two three", "user", 0},
+    {"FieldNotKnownEditableKeepsTheResultOnTheClipboard",
+     [](FakeDesktop &d) {
+         web(d);
+         d.field->editable = Editable::unknown;
+     },
+     "two", nullptr, PutBackResult::done, "one 2 three", "2", 0},
+    {"UnreadPasteIsReported",
+     [](FakeDesktop &d) {
+         d.field->refusesWrites = true;
+         d.pasteDelivered = false;
+     },
+     "two", nullptr, PutBackResult::unread, "one two three", "2", 1},
+    {"NewerCopyWins",
+     [](FakeDesktop &d) {
+         web(d);
+         d.pasteDelivered = false;
+     },
+     "two", [](FakeDesktop &d) { d.later(0.5, [&d] { d.pasteboard.copyTextByOtherProgram("newer"); }); },
+     PutBackResult::newerCopy, "one two three", "newer", 0},
+};
+
+class PutBack : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(PutBack, EndsAsTheFieldAllows)
+{
+    const Case &c = GetParam();
+    FakeDesktop desktop;
+    desktop.setField(kText, kTwo);
+    desktop.setUserClipboard("user", "application/x-tovrik-test", "data");
+    if (c.before)
+        c.before(desktop);
+    const auto tap = desktop.access().focusedText();
+    ASSERT_TRUE(tap.has_value());
+    auto job = desktop.access().job(*tap, c.copied);
+    if (c.meanwhile)
+        c.meanwhile(desktop);
+
+    const PutBackResult result = desktop.run(job->putBack("2"));
+    desktop.scheduler.advance(3); // let any late clipboard work finish
+
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(desktop.field->text, c.fieldAfter);
+    EXPECT_EQ(desktop.pasteboard.readText(), c.clipboardAfter);
+    EXPECT_EQ(desktop.field->writes, c.writes);
+    job->release();
+    EXPECT_TRUE(desktop.access().book.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fake, PutBack, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PutBackSelection, TheUsersSelectionMovesWithTheWrite)
+{
+    FakeDesktop desktop;
+    desktop.setField(kText, kTwo);
+    const auto tap = desktop.access().focusedText();
+    auto job = desktop.access().job(*tap, "two");
+    desktop.field->selection = TextSpan{8, 5}; // the user selected "three" meanwhile
+    EXPECT_EQ(desktop.run(job->putBack("TWO-TWO")), PutBackResult::done);
+    EXPECT_EQ(desktop.field->text, "one TWO-TWO three");
+    EXPECT_EQ(desktop.field->selection, (TextSpan{12, 5}));
+}
+
+TEST(PutBackBook, AMismatchedWriteInvalidatesTheOtherJobInTheField)
+{
+    FakeDesktop desktop;
+    desktop.setField(kText, TextSpan{0, 3});
+    auto first = desktop.access().job(*desktop.access().focusedText(), "one");
+    desktop.field->selection = TextSpan{8, 5};
+    auto second = desktop.access().job(*desktop.access().focusedText(), "three");
+    desktop.field->writeSuffix = "!"; // the application mangles what it is given
+
+    EXPECT_EQ(desktop.run(first->putBack("ONE")), PutBackResult::mismatch);
+    EXPECT_EQ(desktop.run(second->putBack("THREE")), PutBackResult::kept);
+    EXPECT_EQ(desktop.field->text, "ONE! two three");
+}
+
+TEST(FocusedTextAccess, NeverThisProgramNorAnElementThatIsNoText)
+{
+    FakeDesktop desktop;
+    desktop.setField(kText, kTwo);
+    EXPECT_TRUE(desktop.access().focusedText().has_value());
+
+    desktop.frontApplication.app = FrontApp{QCoreApplication::applicationPid(), "self"};
+    EXPECT_FALSE(desktop.access().focusedText().has_value());
+    EXPECT_FALSE(desktop.run(desktop.access().frontAppHasTextFocus()));
+    desktop.frontApplication.app.reset();
+    EXPECT_FALSE(desktop.access().focusedText().has_value());
+
+    desktop.setField(kText, kTwo);
+    desktop.field->textRole = false;
+    desktop.field->editable = Editable::no;
+    desktop.field->readable = false; // a button: no text, no selection
+    EXPECT_FALSE(desktop.access().focusedText().has_value());
+    EXPECT_FALSE(desktop.run(desktop.access().frontAppHasTextFocus()));
+}
+
+} // namespace
