@@ -3,6 +3,7 @@
 #include "TovrikCore/geometry/ScreenGeometry.h"
 
 #include <QList>
+#include <QRectF>
 #include <QPoint>
 #include <QRect>
 
@@ -38,3 +39,9 @@ public:
     QRect toDesktop(const ScreenRect &rect) const;
     ScreenRect fromDesktop(const QRectF &rect) const;
 };
+
+// The desktop layer hands y-up rectangles over as QRectF (x, y = bottom edge, width, height).
+inline ScreenRect screenRect(const QRectF &yUp)
+{
+    return ScreenRect(yUp.x(), yUp.y(), yUp.width(), yUp.height());
+}
