@@ -39,5 +39,20 @@ struct ScreenRect
     constexpr double midX() const { return origin.x + size.width / 2; }
     constexpr double midY() const { return origin.y + size.height / 2; }
 
+    // Edges count as inside, as for the pointer tests of the chip.
+    constexpr bool contains(ScreenPoint p) const
+    {
+        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+    }
+    constexpr bool intersects(const ScreenRect &o) const
+    {
+        return minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();
+    }
+    // Grown by `d` on every side (shrunk for a negative `d`).
+    constexpr ScreenRect grownBy(double d) const
+    {
+        return ScreenRect(minX() - d, minY() - d, width() + 2 * d, height() + 2 * d);
+    }
+
     friend constexpr bool operator==(const ScreenRect &, const ScreenRect &) = default;
 };

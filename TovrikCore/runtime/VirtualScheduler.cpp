@@ -23,7 +23,9 @@ QCoro::Task<bool> VirtualScheduler::sleep(double seconds, CancelToken token)
     if (token.isCancelled())
         co_return false;
     auto wakeup = std::make_shared<Wakeup>([](std::coroutine_handle<> h) { h.resume(); });
-    const Key key{m_now + std::max(0.0, seconds), m_order++};
+    // Like a real clock, virtual time has a resolution: a sleep shorter than it still moves time
+    // on, so a loop that sleeps "the rest of the interval" cannot spin on a rounding error.
+    const Key key{m_now + std::max(resolution, seconds), m_order++};
     m_sleepers.emplace(key, wakeup);
     auto registration = token.onCancel([this, key, weak = std::weak_ptr(wakeup)] {
         m_sleepers.erase(key);

@@ -11,6 +11,8 @@ class Wakeup;
 class VirtualScheduler final : public Scheduler, public Clock
 {
 public:
+    static constexpr double resolution = 1e-6;
+
     explicit VirtualScheduler(double start = 1000.0);
     ~VirtualScheduler() override;
 

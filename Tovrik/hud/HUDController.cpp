@@ -1,0 +1,267 @@
+#include "Tovrik/hud/HUDController.h"
+
+#include "Tovrik/desktop/Announcer.h"
+#include "Tovrik/desktop/ScreenLayout.h"
+#include "TovrikCore/runtime/Scheduler.h"
+
+#include <QHBoxLayout>
+
+namespace ChipPlacement {
+
+Result place(const ScreenRect &a, const ScreenRect &v)
+{
+    double y = a.maxY() + gap;
+    bool below = false;
+    if (y + areaHeight > v.maxY()) {
+        below = true;
+        y = a.minY() - gap - areaHeight;
+    }
+    double x = a.minX();
+    // Lower bounds first: on a visible frame narrower than the clamp the upper bound wins.
+    x = std::min(v.maxX() - rightClamp, std::max(x, v.minX()));
+    y = std::min(v.maxY() - areaHeight, std::max(y, v.minY()));
+    return {ScreenPoint{x - margin, y - margin}, below};
+}
+
+ScreenPoint pillOrigin(const ScreenRect &w, bool below)
+{
+    return below ? ScreenPoint{w.minX() + margin, w.maxY() - margin - 22}
+                 : ScreenPoint{w.minX() + margin, w.minY() + margin};
+}
+
+} // namespace ChipPlacement
+
+namespace {
+
+constexpr double pointerPoll = 0.04; // the stop button follows the pointer at 25 Hz
+constexpr double fadeOut = 0.25;     // the hide fade (0.2 s) plus a little, before the window goes
+constexpr int hitWidth = 70;
+constexpr int hitHeight = 22;
+
+std::unique_ptr<QWidget> makeChipWindow(int width, int height)
+{
+    // A window that floats above everything and never takes the keyboard focus from the text
+    // the user is working in.
+    auto window =
+        std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                               Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setFocusPolicy(Qt::NoFocus);
+    window->setFixedSize(width, height);
+    return window;
+}
+
+} // namespace
+
+std::shared_ptr<HUDController> HUDController::make(Environment environment)
+{
+    return std::shared_ptr<HUDController>(new HUDController(std::move(environment)));
+}
+
+HUDController::HUDController(Environment environment) : m_env(std::move(environment))
+{
+    m_panel = makeChipWindow(int(ChipPlacement::windowWidth), int(ChipPlacement::windowHeight));
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setWindowTitle(QStringLiteral("Tovrik chip"));
+    auto layout = new QHBoxLayout(m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new HUDView(&m_model, int(ChipPlacement::margin), m_env.look, m_panel.get());
+    layout->addWidget(m_view);
+}
+
+HUDController::~HUDController()
+{
+    if (m_hide)
+        m_hide->cancel();
+    if (m_pointer)
+        m_pointer->cancel();
+}
+
+bool HUDController::isWindowShown() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+bool HUDController::isHitWindowShown() const
+{
+    return m_hitPanel && m_hitPanel->isVisible();
+}
+
+void HUDController::show(const HUDState &state, const ScreenRect &anchor)
+{
+    if (m_hide) {
+        m_hide->cancel();
+        m_hide.reset();
+    }
+    const bool flips = state.isRunning() && (!m_model.isVisible() || !m_model.isLined());
+    if (!m_model.isVisible()) {
+        place(anchor);
+        m_model.setState(state);
+        m_model.setLining(m_env.lining());
+        m_model.setLined(state.isRunning());
+        m_panel->show();
+    }
+    m_model.setState(state);
+    m_model.setVisible(true);
+    m_model.setLined(state.isRunning());
+    if (flips)
+        m_model.flip();
+    announce(state);
+    if (const auto delay = state.hideDelay())
+        hide(*delay);
+}
+
+void HUDController::setState(const HUDState &state)
+{
+    m_model.setState(state);
+    m_model.setLined(false);
+    if (state.message())
+        m_model.setOnScreen(true);
+}
+
+void HUDController::place(const ScreenRect &anchor)
+{
+    if (!m_env.screens)
+        return;
+    const std::optional<ScreenRect> visible = m_env.screens->visibleFrameFor(anchor);
+    if (!visible)
+        return; // no screen at all: the chip has nowhere to go
+    const ChipPlacement::Result placed = ChipPlacement::place(anchor, *visible);
+    setWindowOrigin(placed.origin);
+    m_model.setBelow(placed.below);
+}
+
+void HUDController::setWindowOrigin(const ScreenPoint &origin)
+{
+    if (origin.x == m_frame.origin.x && origin.y == m_frame.origin.y && m_panel->pos() != QPoint())
+        return;
+    m_frame.origin.x = origin.x;
+    m_frame.origin.y = origin.y;
+    m_panel->move(m_env.screens->toDesktop(m_frame).topLeft());
+}
+
+void HUDController::setOnScreen(bool onScreen)
+{
+    m_model.setOnScreen(onScreen);
+}
+
+void HUDController::hide(double after)
+{
+    if (m_hide)
+        m_hide->cancel();
+    m_hide = CancelToken();
+    hideTask(after, *m_hide);
+}
+
+QCoro::Task<> HUDController::hideTask(double after, CancelToken token)
+{
+    // The pending hide keeps its chip alive until it has faded out.
+    auto self = shared_from_this();
+    co_await m_env.scheduler->sleep(after, token);
+    if (token.isCancelled())
+        co_return;
+    m_model.setVisible(false);
+    co_await m_env.scheduler->sleep(fadeOut, token);
+    if (token.isCancelled())
+        co_return;
+    m_panel->hide();
+    orderOutHitPanel();
+}
+
+void HUDController::setStopAction(HUDModel::StopAction action)
+{
+    m_model.setStop(std::move(action));
+    if (m_pointer)
+        m_pointer->cancel();
+    m_pointer = CancelToken();
+    pointerLoop(weak_from_this(), *m_pointer);
+}
+
+QCoro::Task<> HUDController::pointerLoop(std::weak_ptr<HUDController> weak, CancelToken token)
+{
+    Scheduler *scheduler = m_env.scheduler;
+    while (!token.isCancelled()) {
+        auto self = weak.lock();
+        if (!self)
+            co_return;
+        self->trackPointer();
+        self.reset();
+        co_await scheduler->sleep(pointerPoll, token);
+    }
+}
+
+void HUDController::clearStop()
+{
+    if (m_pointer) {
+        m_pointer->cancel();
+        m_pointer.reset();
+    }
+    m_model.setStop({});
+    orderOutHitPanel();
+    m_model.setPressed(false);
+    m_model.setHovered(false);
+    m_model.setOnStop(false);
+}
+
+void HUDController::stopped()
+{
+    clearStop();
+    //: VoiceOver, once a correction or translation is stopped
+    const QString text = tr("Stopped");
+    if (m_env.announcer)
+        m_env.announcer->announce(text);
+    hide(0);
+}
+
+void HUDController::announce(const HUDState &state)
+{
+    if (m_env.announcer)
+        m_env.announcer->announce(state.spokenText());
+}
+
+void HUDController::trackPointer()
+{
+    if (!m_env.screens)
+        return;
+    const ScreenPoint p = m_env.screens->pointer();
+    const ScreenPoint origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
+    const ScreenRect pill{origin.x, origin.y, m_model.isHovered() ? 70.0 : 48.0, 22.0};
+    const ScreenRect slack = pill.grownBy(4);
+    const bool hovering =
+        m_model.isVisible() && m_model.isOnScreen() && m_model.state().isJobState() && slack.contains(p);
+    const ScreenRect mark{pill.maxX() - 26, pill.minY(), 26, 22};
+    const bool onStop = hovering && m_model.isHovered() && mark.contains(p);
+    if (hovering) {
+        showStopHitPanel();
+    } else {
+        orderOutHitPanel();
+        m_model.setPressed(false);
+    }
+    m_model.setHovered(hovering);
+    m_model.setOnStop(onStop);
+}
+
+void HUDController::showStopHitPanel()
+{
+    const ScreenPoint origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
+    const ScreenRect frame{origin.x, origin.y, double(hitWidth), double(hitHeight)};
+    if (!m_hitPanel) {
+        m_hitPanel = makeChipWindow(hitWidth, hitHeight);
+        m_hitPanel->setWindowTitle(QStringLiteral("Tovrik stop"));
+        auto layout = new QHBoxLayout(m_hitPanel.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new StopHitArea(&m_model, m_hitPanel.get()));
+    }
+    const QPoint topLeft = m_env.screens->toDesktop(frame).topLeft();
+    if (m_hitPanel->pos() != topLeft)
+        m_hitPanel->move(topLeft);
+    if (!m_hitPanel->isVisible())
+        m_hitPanel->show();
+}
+
+void HUDController::orderOutHitPanel()
+{
+    if (m_hitPanel && m_hitPanel->isVisible())
+        m_hitPanel->hide();
+}

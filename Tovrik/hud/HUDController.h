@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Tovrik/hud/HUDModel.h"
+#include "Tovrik/hud/HUDView.h"
+#include "TovrikCore/geometry/ScreenGeometry.h"
+#include "TovrikCore/runtime/CancelToken.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class Announcer;
+class Scheduler;
+class ScreenLayout;
+
+// Where the chip goes next to its anchor, in the desktop's y-up coordinates.
+namespace ChipPlacement {
+
+inline constexpr double margin = 16;
+inline constexpr double gap = 6;
+inline constexpr double areaHeight = 32;
+inline constexpr double rightClamp = 200;
+inline constexpr double windowWidth = 320;
+inline constexpr double windowHeight = 64;
+
+struct Result
+{
+    ScreenPoint origin; // the chip window's origin (bottom left)
+    bool below = false;
+    friend bool operator==(const Result &, const Result &) = default;
+};
+
+// `visibleFrame` is the visible frame of the screen the anchor is on.
+Result place(const ScreenRect &anchor, const ScreenRect &visibleFrame);
+
+// The pill's origin for a chip window frame: nearest the text, above or below.
+ScreenPoint pillOrigin(const ScreenRect &windowFrame, bool below);
+
+} // namespace ChipPlacement
+
+// One chip: the small capsule beside the selection while a gesture is handled. Owns its two
+// windows and all its timing; never takes the keyboard focus.
+class HUDController : public QObject, public std::enable_shared_from_this<HUDController>
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        ScreenLayout *screens = nullptr;
+        Announcer *announcer = nullptr;
+        Scheduler *scheduler = nullptr;
+        ChipLook look;
+        // The user's lining when a hidden chip is shown (the process-wide current lining).
+        std::function<Lining()> lining = [] { return Lining(Lining::navy); };
+    };
+
+    static std::shared_ptr<HUDController> make(Environment environment);
+    ~HUDController() override;
+
+    HUDModel &model() { return m_model; }
+    const HUDModel &model() const { return m_model; }
+
+    void show(const HUDState &state, const ScreenRect &anchor);
+    void setState(const HUDState &state);
+    void place(const ScreenRect &anchor);
+    void setOnScreen(bool onScreen);
+    void hide(double after);
+    void setStopAction(HUDModel::StopAction action);
+    void clearStop();
+    void stopped();
+    void announce(const HUDState &state);
+
+    // The chip window's frame in y-up screen coordinates.
+    ScreenRect windowFrame() const { return m_frame; }
+    bool isWindowShown() const;
+    bool isHitWindowShown() const;
+    QWidget *window() const { return m_panel.get(); }
+
+    // One pointer check (run every 40 ms while a stop action is set).
+    void trackPointer();
+
+private:
+    explicit HUDController(Environment environment);
+    void showStopHitPanel();
+    void orderOutHitPanel();
+    void setWindowOrigin(const ScreenPoint &origin);
+    QCoro::Task<> hideTask(double after, CancelToken token);
+    QCoro::Task<> pointerLoop(std::weak_ptr<HUDController> weak, CancelToken token);
+
+    Environment m_env;
+    HUDModel m_model;
+    std::unique_ptr<QWidget> m_panel;
+    HUDView *m_view = nullptr;
+    std::unique_ptr<QWidget> m_hitPanel;
+    ScreenRect m_frame{0, 0, ChipPlacement::windowWidth, ChipPlacement::windowHeight};
+    std::optional<CancelToken> m_hide;
+    std::optional<CancelToken> m_pointer;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Tovrik/desktop/Clipboard.h"
+#include "Tovrik/desktop/FrontApplication.h"
+#include "Tovrik/desktop/Pasteboard.h"
+#include "Tovrik/desktop/ScreenLayout.h"
+#include "Tovrik/desktop/TextAccess.h"
+#include "Tovrik/hud/HUDController.h"
+#include "Tovrik/pipeline/Job.h"
+#include "Tovrik/pipeline/SerialLane.h"
+#include "TovrikCore/gesture/TriggerGestureDetector.h"
+#include "TovrikCore/metrics/ClientMetricEvent.h"
+#include "TovrikCore/model/TextModel.h"
+#include "TovrikCore/prefs/Preferences.h"
+#include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/text/TranslationReverts.h"
+
+#include <QLoggingCategory>
+#include <QMimeData>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
+
+// The texts and rules of the job path that do not depend on how text is reached.
+namespace RewriterRules {
+
+// The chip's text for a failure of the model's request.
+QString chipText(const TextModelFailure &failure);
+QString noModelText();
+QString emptyReplyText();
+QString selectionChangedText();
+QString notPastedText();
+
+ClientMetricEvent::RewriteKind metricsKind(const Rewrite &rewrite);
+Preferences::Action doubleTapAction(TriggerSide side);
+Preferences::Action holdAction(TriggerSide side);
+
+// Timings of the job path.
+inline constexpr double copyTimeout = 0.4;      // the synthetic copy's wait for the clipboard
+inline constexpr double followInterval = 0.1;   // the chip follows its text ten times a second
+inline constexpr double deliveryDeadline = 8.0; // past this the result goes to the clipboard
+inline constexpr double quietKeys = 0.4;        // no key down for this long: the user has paused
+
+} // namespace RewriterRules
+
+// Turns Shift gestures into text jobs: the dispatch, the jobs with their serial lane, and the
+// write-back of results. Written against a text-access type, so the job logic runs the same over
+// the real accessibility layer and over a test's own.
+template<TextAccess Access> class Rewriter
+{
+public:
+    using Tap = typename Access::Tap;
+    using MenuPicker =
+        std::function<QCoro::Task<std::optional<Rewrite>>(QList<Rewrite>, TriggerSide, ScreenRect)>;
+    using MetricsSink = std::function<void(const ClientMetricEvent &)>;
+    using HUDFactory = std::function<std::shared_ptr<HUDController>()>;
+
+    struct Parts
+    {
+        TextModel *model = nullptr; // none in a build without a server
+        Preferences *preferences = nullptr;
+        Access *access = nullptr;
+        Clipboard *clipboard = nullptr;
+        Pasteboard *pasteboard = nullptr;
+        const FrontApplication *front = nullptr;
+        const ScreenLayout *screens = nullptr;
+        Scheduler *scheduler = nullptr;
+        std::function<double()> lastKeyDown; // seconds of uptime
+        MetricsSink metrics;                 // none without a server
+        HUDFactory makeHUD;
+        MenuPicker pickFromMenu;
+    };
+
+    explicit Rewriter(Parts parts) : m_parts(std::move(parts)) {}
+    ~Rewriter() { *m_alive = false; }
+    Rewriter(const Rewriter &) = delete;
+    Rewriter &operator=(const Rewriter &) = delete;
+
+    bool isTurnedOff() const;
+    QCoro::Task<> warmUp(TextModel *model);
+    void handle(const TriggerGestureDetector::Gesture &gesture);
+
+    int inFlight() const { return m_inFlight; }
+    bool isArmed() const { return m_armed.has_value(); }
+    // The update policy's busy test: a gesture task in flight or a hold armed.
+    bool isBusy() const { return m_inFlight > 0 || m_armed.has_value(); }
+    TextModel *model() const { return m_parts.model; }
+    TranslationReverts &reverts() { return m_reverts; }
+
+    // The job path: returns when the job has ended.
+    QCoro::Task<> run(Rewrite rewrite, Tap tap);
+    void stop(Job &job);
+
+private:
+    struct Armed
+    {
+        TriggerSide side;
+        Tap tap;
+        std::shared_ptr<HUDController> hud;
+    };
+
+    void arm(TriggerSide side);
+    void pick(TriggerSide side);
+    void disarm();
+    ScreenRect anchor(const Tap &tap) const;
+    QCoro::Task<> gestureTask(Rewrite rewrite, Tap tap);
+    QCoro::Task<> holdTask(QList<Rewrite> choices, TriggerSide side, Tap tap, ScreenRect at);
+
+    QCoro::Task<std::shared_ptr<Job>> makeJob(const Rewrite &rewrite, const Tap &tap, double started);
+    QCoro::Task<> runJob(std::shared_ptr<Job> job, Rewrite rewrite);
+    void report(Job &job, ClientMetricEvent::RewriteOutcome outcome);
+    void commitTranslation(const QString &translation, const QString &original);
+
+    QCoro::Task<> putBack(QString result, std::shared_ptr<Job> job);
+    QCoro::Task<PutBackResult> deliver(QString result, std::shared_ptr<Job> job);
+    QCoro::Task<bool> waitForKeysUp(double deadline, CancelToken token);
+    void leaveOnPasteboard(const QString &result, Job &job);
+
+    double now() const { return m_parts.scheduler->clock().continuous(); }
+    double uptime() const { return m_parts.scheduler->clock().uptime(); }
+
+    Parts m_parts;
+    SerialLane m_lane;
+    TranslationReverts m_reverts;
+    std::optional<Armed> m_armed;
+    int m_inFlight = 0;
+    // Lets callbacks that outlive a call (stop buttons, commits, prunes) see that the rewriter is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+#include "Tovrik/pipeline/RewriterImpl.h"

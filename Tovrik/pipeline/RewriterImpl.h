@@ -1,0 +1,350 @@
+#pragma once
+
+// The rewriter's member templates; included by Rewriter.h only.
+
+template<TextAccess Access> bool Rewriter<Access>::isTurnedOff() const
+{
+    if (m_parts.preferences->isPaused())
+        return true;
+    // An application without an identifier never turns gestures off.
+    const std::optional<FrontApp> front = m_parts.front ? m_parts.front->front() : std::nullopt;
+    return front && !front->identifier.isEmpty() &&
+           m_parts.preferences->turnOffIn().contains(front->identifier);
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::warmUp(TextModel *model)
+{
+    if (!model)
+        co_return;
+    std::weak_ptr<bool> alive = m_alive;
+    const bool hasFocus = co_await m_parts.access->frontAppHasTextFocus();
+    if (hasFocus && alive.lock() && *alive.lock())
+        model->warm();
+}
+
+template<TextAccess Access> ScreenRect Rewriter<Access>::anchor(const Tap &tap) const
+{
+    if (const auto frame = m_parts.access->selectionFrame(tap))
+        return screenRect(*frame);
+    const ScreenPoint mouse = m_parts.screens ? m_parts.screens->pointer() : ScreenPoint{};
+    return ScreenRect(mouse.x, mouse.y, 0, 0);
+}
+
+template<TextAccess Access> void Rewriter<Access>::handle(const TriggerGestureDetector::Gesture &gesture)
+{
+    using Kind = TriggerGestureDetector::Gesture::Kind;
+    if (isTurnedOff() || gesture.kind == Kind::disarmed) {
+        disarm();
+        return;
+    }
+    const TriggerSide side = *gesture.side;
+    switch (gesture.kind) {
+    case Kind::doubleTap: {
+        if (m_parts.preferences->actionsOff().contains(RewriterRules::doubleTapAction(side)))
+            return;
+        Rewrite rewrite = Rewrite::correct();
+        if (side == TriggerSide::left) {
+            const LanguagePair languages = m_parts.preferences->languages();
+            rewrite = Rewrite::translate(languages.currentPrimary, languages.currentSecondary);
+        }
+        std::optional<Tap> tap = m_parts.access->focusedText();
+        if (!tap)
+            return;
+        // Counted at once, so the busy test never reads idle while a job is starting.
+        ++m_inFlight;
+        gestureTask(std::move(rewrite), std::move(*tap));
+        return;
+    }
+    case Kind::armed:
+        arm(side);
+        return;
+    case Kind::longPress:
+        pick(side);
+        return;
+    case Kind::disarmed:
+        return;
+    }
+}
+
+template<TextAccess Access> void Rewriter<Access>::disarm()
+{
+    if (m_armed) {
+        m_armed->hud->hide(0);
+        m_armed.reset();
+    }
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::gestureTask(Rewrite rewrite, Tap tap)
+{
+    co_await run(std::move(rewrite), std::move(tap));
+    --m_inFlight;
+}
+
+template<TextAccess Access> void Rewriter<Access>::arm(TriggerSide side)
+{
+    disarm();
+    if (m_parts.preferences->actionsOff().contains(RewriterRules::holdAction(side)))
+        return;
+    if (m_parts.preferences->menu(side).isEmpty())
+        return;
+    std::optional<Tap> tap = m_parts.access->focusedText();
+    if (!tap)
+        return;
+    auto hud = m_parts.makeHUD();
+    hud->show(HUDState::ready(side), anchor(*tap));
+    m_armed = Armed{side, std::move(*tap), std::move(hud)};
+}
+
+template<TextAccess Access> void Rewriter<Access>::pick(TriggerSide side)
+{
+    std::optional<Armed> taken = std::exchange(m_armed, std::nullopt);
+    if (taken)
+        taken->hud->hide(0);
+    const QList<Rewrite> choices = m_parts.preferences->menu(side);
+    if (m_parts.preferences->actionsOff().contains(RewriterRules::holdAction(side)) || choices.isEmpty())
+        return;
+    std::optional<Tap> tap;
+    if (taken && taken->side == side)
+        tap = std::move(taken->tap);
+    else
+        tap = m_parts.access->focusedText();
+    if (!tap)
+        return;
+    ++m_inFlight;
+    const ScreenRect at = anchor(*tap);
+    holdTask(choices, side, std::move(*tap), at);
+}
+
+template<TextAccess Access>
+QCoro::Task<> Rewriter<Access>::holdTask(QList<Rewrite> choices, TriggerSide side, Tap tap, ScreenRect at)
+{
+    const std::optional<Rewrite> picked = co_await m_parts.pickFromMenu(choices, side, at);
+    if (picked)
+        co_await run(*picked, std::move(tap));
+    --m_inFlight;
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::run(Rewrite rewrite, Tap tap)
+{
+    const double started = now();
+    std::shared_ptr<Job> job = co_await m_lane.run([&]() { return makeJob(rewrite, tap, started); });
+    if (!job)
+        co_return;
+    co_await runJob(job, rewrite);
+    job->close();
+}
+
+template<TextAccess Access>
+QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewrite, const Tap &tap,
+                                                            double started)
+{
+    using namespace RewriterRules;
+    if (!m_parts.access->isStillFocused(tap)) {
+        m_parts.makeHUD()->show(HUDState::failed(selectionChangedText()), anchor(tap));
+        co_return std::shared_ptr<Job>();
+    }
+
+    const Clipboard::Snapshot saved = m_parts.clipboard->snapshot();
+    const std::optional<QString> copied = co_await m_parts.clipboard->copySelection(copyTimeout);
+    m_parts.clipboard->restore(saved);
+    if (!copied || copied->trimmed().isEmpty()) {
+        m_parts.makeHUD()->show(HUDState::nothingSelected(), anchor(tap));
+        co_return std::shared_ptr<Job>();
+    }
+
+    std::shared_ptr<JobText> text = m_parts.access->job(tap, *copied);
+    auto hud = m_parts.makeHUD();
+    const std::optional<QRectF> frame = text->anchorFrame();
+    hud->show(rewrite.isTranslation() ? HUDState::translating() : HUDState::correcting(),
+              frame ? screenRect(*frame) : anchor(tap));
+    const bool tracks = text->tracksField();
+    auto job = std::make_shared<Job>(std::move(text), *copied, std::move(hud), metricsKind(rewrite), started);
+    job->hud().setStopAction(
+        [alive = std::weak_ptr<bool>(m_alive), self = this, weak = std::weak_ptr<Job>(job)] {
+            auto strong = weak.lock();
+            auto living = alive.lock();
+            if (strong && living && *living)
+                self->stop(*strong);
+        });
+    if (tracks)
+        job->startFollowing(followInterval);
+    co_return job;
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite)
+{
+    using namespace RewriterRules;
+    using Outcome = ClientMetricEvent::RewriteOutcome;
+    if (job->isStopped())
+        co_return;
+
+    if (rewrite.kind() == Rewrite::Kind::translate) {
+        if (const auto original = m_reverts.original(job->selection(), now())) {
+            qCInfo(lcRewrite) << "translate reverted from memory, no request";
+            co_await putBack(*original, job);
+            co_return;
+        }
+    }
+
+    TextModel *model = m_parts.model;
+    if (!model) {
+        report(*job, Outcome::error);
+        job->finish(HUDState::failed(noModelText()));
+        co_return;
+    }
+
+    const double t0 = now();
+    const TextModelResult reply = co_await model->rewrite(rewrite, job->selection(), job->work());
+    if (job->isStopped())
+        co_return;
+    if (!reply) {
+        qCCritical(lcRewrite).noquote()
+            << QStringLiteral("%1 failed: %2").arg(model->name(), describe(reply.error()));
+        report(*job, Outcome::error);
+        job->finish(HUDState::failed(chipText(reply.error())));
+        co_return;
+    }
+    const auto number = [](const std::optional<qint64> &v) { return QString::number(v.value_or(-1)); };
+    qCInfo(lcRewrite).noquote()
+        << QStringLiteral("%1 via %2 in %3 seconds, tokens in %4 out %5, model first text %6 ms, done %7 ms")
+               .arg(rewrite.label(), model->name(), QString::number(now() - t0, 'f', 3),
+                    number(reply->inputTokens), number(reply->outputTokens), number(reply->modelFirstByteMs),
+                    number(reply->modelMs));
+    const QString cleaned = Rewrite::cleanReply(reply->text, job->selection());
+    if (rewrite.isTranslation()) {
+        job->setOnCommit(
+            [alive = std::weak_ptr<bool>(m_alive), self = this, cleaned, original = job->selection()] {
+                auto living = alive.lock();
+                if (living && *living)
+                    self->commitTranslation(cleaned, original);
+            });
+    }
+    co_await putBack(cleaned, job);
+}
+
+template<TextAccess Access>
+void Rewriter<Access>::commitTranslation(const QString &translation, const QString &original)
+{
+    m_reverts.record(translation, original, now());
+    // One prune per committed translation, when its memory runs out.
+    [](std::weak_ptr<bool> alive, Rewriter *self, Scheduler *scheduler) -> QCoro::Task<> {
+        co_await scheduler->sleep(TranslationReverts::lifetime);
+        auto living = alive.lock();
+        if (living && *living)
+            self->m_reverts.prune(self->now());
+    }(m_alive, this, m_parts.scheduler);
+}
+
+template<TextAccess Access> void Rewriter<Access>::report(Job &job, ClientMetricEvent::RewriteOutcome outcome)
+{
+    if (!job.markReported() || !m_parts.metrics)
+        return;
+    const auto elapsed = std::chrono::duration<double>(now() - job.started());
+    m_parts.metrics(ClientMetricEvent::rewrite(
+        job.kind(), outcome, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed)));
+}
+
+template<TextAccess Access> void Rewriter<Access>::stop(Job &job)
+{
+    if (!job.markStopped())
+        return;
+    job.stopFollowing();
+    job.hud().stopped();
+    report(job, ClientMetricEvent::RewriteOutcome::stopped);
+    qCInfo(lcRewrite) << "job stopped from its chip";
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::putBack(QString result, std::shared_ptr<Job> job)
+{
+    using namespace RewriterRules;
+    using Outcome = ClientMetricEvent::RewriteOutcome;
+    if (result.trimmed().isEmpty()) {
+        report(*job, Outcome::error);
+        job->finish(HUDState::failed(emptyReplyText()));
+        co_return;
+    }
+    if (result == job->selection()) {
+        report(*job, Outcome::applied);
+        job->finish(HUDState::done());
+        co_return;
+    }
+    const PutBackResult delivered = co_await deliver(result, job);
+    if (job->isStopped())
+        co_return;
+    switch (delivered) {
+    case PutBackResult::done:
+        report(*job, Outcome::applied);
+        job->finish(HUDState::done());
+        break;
+    case PutBackResult::unread:
+        report(*job, Outcome::copied);
+        job->finish(HUDState::copied());
+        break;
+    case PutBackResult::newerCopy:
+        report(*job, Outcome::notPasted);
+        job->finish(HUDState::failed(notPastedText()));
+        break;
+    case PutBackResult::mismatch:
+    case PutBackResult::kept:
+        report(*job, delivered == PutBackResult::kept ? Outcome::copied : Outcome::mismatched);
+        co_await m_lane.run([&]() -> QCoro::Task<bool> {
+            leaveOnPasteboard(result, *job);
+            co_return true;
+        });
+        job->finish(HUDState::copied());
+        break;
+    }
+}
+
+template<TextAccess Access>
+QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared_ptr<Job> job)
+{
+    const double deadline = now() + RewriterRules::deliveryDeadline;
+    for (;;) {
+        if (job->isStopped())
+            co_return PutBackResult::kept;
+        if (job->text().isFieldFocused()) {
+            if (!co_await waitForKeysUp(deadline, job->work()))
+                co_return PutBackResult::kept;
+        }
+        const std::optional<PutBackResult> outcome =
+            co_await m_lane.run([&]() -> QCoro::Task<std::optional<PutBackResult>> {
+                if (job->isStopped())
+                    co_return PutBackResult::kept;
+                if (job->text().isFieldFocused() &&
+                    uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys)
+                    co_return std::nullopt;
+                // From here on the job can no longer be stopped: the write begins.
+                job->hud().clearStop();
+                job->commit();
+                co_return co_await job->text().putBack(result);
+            });
+        if (outcome)
+            co_return *outcome;
+    }
+}
+
+template<TextAccess Access>
+QCoro::Task<bool> Rewriter<Access>::waitForKeysUp(double deadline, CancelToken token)
+{
+    for (;;) {
+        if (now() >= deadline || token.isCancelled())
+            co_return false;
+        const double quiet = uptime() - m_parts.lastKeyDown();
+        if (quiet >= RewriterRules::quietKeys)
+            co_return true;
+        co_await m_parts.scheduler->sleep(RewriterRules::quietKeys - quiet, token);
+    }
+}
+
+template<TextAccess Access> void Rewriter<Access>::leaveOnPasteboard(const QString &result, Job &job)
+{
+    if (job.isStopped())
+        return;
+    job.hud().clearStop();
+    job.commit();
+    // The result stays on the clipboard: the user pastes it where they want it.
+    auto data = new QMimeData;
+    data->setText(result);
+    m_parts.pasteboard->setContents(data);
+}

@@ -1,0 +1,488 @@
+#include "Tovrik/pipeline/Rewriter.h"
+#include "Tovrik/desktop/fake/FakeAnnouncer.h"
+#include "Tovrik/desktop/fake/FakeFrontApplication.h"
+#include "Tovrik/desktop/fake/FakePasteboard.h"
+#include "Tovrik/desktop/fake/FakeScreenLayout.h"
+#include "TovrikCore/runtime/VirtualScheduler.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using Outcome = ClientMetricEvent::RewriteOutcome;
+
+// A field the test scripts: what it reports and how each put-back goes.
+struct ScriptedField
+{
+    bool focused = true;
+    bool editable = true;
+    QString selected = "Helo wrld";
+    std::deque<PutBackResult> putBacks;
+    QStringList written;
+    int released = 0;
+};
+
+class ScriptedJobText final : public JobText
+{
+public:
+    explicit ScriptedJobText(ScriptedField &field) : m_field(field) {}
+    std::optional<QRectF> anchorFrame() const override { return QRectF(300, 400, 80, 18); }
+    bool tracksField() const override { return true; }
+    bool isFieldFocused() const override { return m_field.focused; }
+    QCoro::Task<PutBackResult> putBack(QString result) override
+    {
+        m_field.written.append(result);
+        if (m_field.putBacks.empty())
+            co_return PutBackResult::done;
+        const PutBackResult next = m_field.putBacks.front();
+        m_field.putBacks.pop_front();
+        co_return next;
+    }
+    void release() override { ++m_field.released; }
+
+private:
+    ScriptedField &m_field;
+};
+
+struct ScriptedAccess
+{
+    struct Tap
+    {
+        int field = 0;
+    };
+    using Text = ScriptedJobText;
+
+    ScriptedField field;
+    bool hasFocus = true;
+    bool stillFocused = true;
+
+    std::optional<Tap> focusedText() { return hasFocus ? std::optional<Tap>(Tap{}) : std::nullopt; }
+    QCoro::Task<bool> frontAppHasTextFocus() { co_return hasFocus; }
+    bool isStillFocused(const Tap &) { return stillFocused; }
+    std::optional<QRectF> selectionFrame(const Tap &) const { return QRectF(300, 400, 80, 18); }
+    std::shared_ptr<ScriptedJobText> job(const Tap &, const QString &)
+    {
+        return std::make_shared<ScriptedJobText>(field);
+    }
+};
+
+// A copy key that puts the field's selection on the clipboard, as a real application would.
+class CopyingKeys final : public KeyPoster
+{
+public:
+    CopyingKeys(FakePasteboard &pasteboard, ScriptedField &field) : m_pasteboard(pasteboard), m_field(field)
+    {
+    }
+    QCoro::Task<bool> post(EditKey key, QString) override
+    {
+        if (key == EditKey::copy && !m_field.selected.isEmpty())
+            m_pasteboard.copyTextByOtherProgram(m_field.selected);
+        co_return true;
+    }
+
+private:
+    FakePasteboard &m_pasteboard;
+    ScriptedField &m_field;
+};
+
+// A model that answers after `delay` seconds of virtual time.
+class ScriptedModel final : public TextModel
+{
+public:
+    explicit ScriptedModel(Scheduler &scheduler) : m_scheduler(scheduler) {}
+    QString name() const override { return "Scripted"; }
+    void warm() override { ++warms; }
+    QCoro::Task<TextModelResult> rewrite(Rewrite rewrite, QString text, CancelToken token) override
+    {
+        requests.append(text);
+        const bool slept = co_await m_scheduler.sleep(delay, token);
+        if (!slept)
+            co_return std::unexpected(
+                TextModelFailure(NetworkFailure{QNetworkReply::OperationCanceledError, {}}));
+        if (failure)
+            co_return std::unexpected(*failure);
+        co_return ModelReply{reply.isNull() ? text.toUpper() : reply, 10, 12, 5, 50};
+    }
+
+    QStringList requests;
+    int warms = 0;
+    double delay = 1.0;
+    QString reply;
+    std::optional<TextModelFailure> failure;
+
+private:
+    Scheduler &m_scheduler;
+};
+
+class RewriterTest : public ::testing::Test
+{
+protected:
+    RewriterTest()
+    {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        preferences =
+            std::make_unique<Preferences>(std::make_shared<UserDefaults>(config.filePath("preferences.json")),
+                                          Preferences::Locales{{"en-US"}, "en"});
+        front.app = FrontApp{42, "org.example.Editor"};
+        rewriter = std::make_unique<Rewriter<ScriptedAccess>>(parts());
+    }
+
+    Rewriter<ScriptedAccess>::Parts parts()
+    {
+        Rewriter<ScriptedAccess>::Parts p;
+        p.model = withModel ? &model : nullptr;
+        p.preferences = preferences.get();
+        p.access = &access;
+        p.clipboard = &clipboard;
+        p.pasteboard = &pasteboard;
+        p.front = &front;
+        p.screens = &screens;
+        p.scheduler = &time;
+        p.lastKeyDown = [this] { return lastKeyDown; };
+        p.metrics = [this](const ClientMetricEvent &event) { events.append(event); };
+        p.makeHUD = [this] {
+            auto hud = HUDController::make({&screens, &announcer, &time, ChipLook{}});
+            huds.append(hud);
+            return hud;
+        };
+        p.pickFromMenu = [this](QList<Rewrite> entries, TriggerSide,
+                                ScreenRect) -> QCoro::Task<std::optional<Rewrite>> {
+            menus.append(entries);
+            if (menuChoice < 0 || menuChoice >= entries.size())
+                co_return std::nullopt;
+            co_return entries[menuChoice];
+        };
+        return p;
+    }
+
+    void rebuildWithoutModel()
+    {
+        withModel = false;
+        rewriter = std::make_unique<Rewriter<ScriptedAccess>>(parts());
+    }
+
+    std::optional<Outcome> onlyOutcome() const
+    {
+        if (events.size() != 1)
+            return std::nullopt;
+        return std::get<ClientMetricEvent::RewriteEvent>(events[0].value).outcome;
+    }
+
+    QTemporaryDir config;
+    VirtualScheduler time{500.0};
+    ScriptedAccess access;
+    FakePasteboard pasteboard;
+    CopyingKeys keys{pasteboard, access.field};
+    FakeFrontApplication front;
+    FakeScreenLayout screens;
+    FakeAnnouncer announcer;
+    Clipboard clipboard{pasteboard, keys, front, time};
+    ScriptedModel model{time};
+    bool withModel = true;
+    std::unique_ptr<Preferences> preferences;
+    double lastKeyDown = 0;
+    QList<ClientMetricEvent> events;
+    QList<std::shared_ptr<HUDController>> huds;
+    QList<QList<Rewrite>> menus;
+    int menuChoice = 0;
+    std::unique_ptr<Rewriter<ScriptedAccess>> rewriter;
+};
+
+TEST_F(RewriterTest, RightDoubleTapCorrectsAndRestoresTheUsersClipboard)
+{
+    pasteboard.copyTextByOtherProgram("the user's own clipboard");
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    EXPECT_EQ(rewriter->inFlight(), 1) << "counted the moment the gesture arrives";
+    time.advance(5);
+    EXPECT_EQ(model.requests, QStringList{"Helo wrld"});
+    EXPECT_EQ(access.field.written, QStringList{"HELO WRLD"});
+    EXPECT_EQ(onlyOutcome(), Outcome::applied);
+    EXPECT_EQ(pasteboard.readText(), "the user's own clipboard");
+    EXPECT_EQ(rewriter->inFlight(), 0);
+    EXPECT_EQ(access.field.released, 1);
+    ASSERT_EQ(huds.size(), 1);
+    EXPECT_EQ(huds[0]->model().state(), HUDState::done());
+    EXPECT_TRUE(announcer.spoken.contains("Correcting"));
+}
+
+struct EndingCase
+{
+    const char *name;
+    std::optional<TextModelFailure> failure;
+    QString reply;
+    std::optional<PutBackResult> putBack;
+    HUDState chip;
+    Outcome outcome;
+    bool onClipboard; // the result is left on the clipboard
+};
+
+void PrintTo(const EndingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JobEndings : public RewriterTest, public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(JobEndings, ChipOutcomeAndClipboard)
+{
+    const EndingCase &c = GetParam();
+    model.failure = c.failure;
+    model.reply = c.reply;
+    if (c.putBack)
+        access.field.putBacks.push_back(*c.putBack);
+    pasteboard.copyTextByOtherProgram("before");
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(5);
+    ASSERT_FALSE(huds.isEmpty());
+    EXPECT_EQ(huds.last()->model().state(), c.chip);
+    EXPECT_EQ(onlyOutcome(), c.outcome);
+    EXPECT_EQ(pasteboard.readText(), c.onClipboard ? QString("HELO WRLD") : QString("before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JobEndings,
+    ::testing::Values(
+        EndingCase{"applied", {}, {}, PutBackResult::done, HUDState::done(), Outcome::applied, false},
+        EndingCase{"kept", {}, {}, PutBackResult::kept, HUDState::copied(), Outcome::copied, true},
+        EndingCase{
+            "mismatch", {}, {}, PutBackResult::mismatch, HUDState::copied(), Outcome::mismatched, true},
+        EndingCase{"unread", {}, {}, PutBackResult::unread, HUDState::copied(), Outcome::copied, false},
+        EndingCase{"newerCopy",
+                   {},
+                   {},
+                   PutBackResult::newerCopy,
+                   HUDState::failed("Not pasted"),
+                   Outcome::notPasted,
+                   false},
+        EndingCase{"sameAsSelection", {}, "Helo wrld", {}, HUDState::done(), Outcome::applied, false},
+        EndingCase{"onlyNewlines",
+                   {},
+                   "\n\n",
+                   {},
+                   HUDState::failed("The model sent back nothing"),
+                   Outcome::error,
+                   false},
+        EndingCase{"timedOut",
+                   TextModelFailure(NetworkFailure{QNetworkReply::TimeoutError, {}}),
+                   {},
+                   {},
+                   HUDState::failed("The model took too long"),
+                   Outcome::error,
+                   false},
+        EndingCase{"offline",
+                   TextModelFailure(NetworkFailure{QNetworkReply::HostNotFoundError, {}}),
+                   {},
+                   {},
+                   HUDState::failed("You're offline"),
+                   Outcome::error,
+                   false},
+        EndingCase{"connectionLost",
+                   TextModelFailure(NetworkFailure{QNetworkReply::RemoteHostClosedError, {}}),
+                   {},
+                   {},
+                   HUDState::failed("You're offline"),
+                   Outcome::error,
+                   false},
+        EndingCase{"tooLong",
+                   TextModelFailure(ModelError::tooLong()),
+                   {},
+                   {},
+                   HUDState::failed("Too long"),
+                   Outcome::error,
+                   false},
+        EndingCase{"signedOut",
+                   TextModelFailure(ModelError::signedOut()),
+                   {},
+                   {},
+                   HUDState::failed("Sign in to use Tovrik"),
+                   Outcome::error,
+                   false},
+        EndingCase{"http",
+                   TextModelFailure(ModelError::http(500, std::nullopt)),
+                   {},
+                   {},
+                   HUDState::failed("Something went wrong"),
+                   Outcome::error,
+                   false},
+        EndingCase{"decoding",
+                   TextModelFailure(DecodingFailure{"bad json"}),
+                   {},
+                   {},
+                   HUDState::failed("Something went wrong"),
+                   Outcome::error,
+                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RewriterTest, EarlyEndingsMakeNoJobAndNoEvent)
+{
+    access.field.selected = "   \n ";
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(2);
+    ASSERT_EQ(huds.size(), 1);
+    EXPECT_EQ(huds[0]->model().state(), HUDState::nothingSelected());
+
+    access.stillFocused = false;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(2);
+    ASSERT_EQ(huds.size(), 2);
+    EXPECT_EQ(huds[1]->model().state(), HUDState::failed("Selection changed, try again"));
+
+    access.hasFocus = false;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(2);
+    EXPECT_EQ(huds.size(), 2) << "no focused field: no chip at all";
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(model.requests.isEmpty());
+}
+
+TEST_F(RewriterTest, NoModelEndsEveryJobWithItsChipText)
+{
+    rebuildWithoutModel();
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    time.advance(2);
+    EXPECT_EQ(huds.last()->model().state(), HUDState::failed("No model configured"));
+    EXPECT_EQ(onlyOutcome(), Outcome::error);
+}
+
+TEST_F(RewriterTest, StopDuringTheRequestWritesNothingAndReportsOnce)
+{
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(0.5);
+    ASSERT_EQ(huds.size(), 1);
+    const auto stop = huds[0]->model().stop();
+    ASSERT_TRUE(stop);
+    stop();
+    time.advance(10);
+    EXPECT_TRUE(access.field.written.isEmpty());
+    EXPECT_EQ(onlyOutcome(), Outcome::stopped);
+    EXPECT_EQ(announcer.spoken.last(), "Stopped");
+    EXPECT_EQ(access.field.released, 1) << "a stopped job still closes";
+    EXPECT_EQ(rewriter->inFlight(), 0);
+}
+
+TEST_F(RewriterTest, WriteWaitsForQuietKeysAndGivesUpAfterEightSeconds)
+{
+    // The user types until 503.0 (uptime): the reply lands at 501, the write at 503.4.
+    lastKeyDown = 503.0;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(2.9);
+    EXPECT_TRUE(access.field.written.isEmpty());
+    time.advance(0.6);
+    EXPECT_EQ(access.field.written, QStringList{"HELO WRLD"});
+
+    // Typing past the 8 s deadline: the result goes to the clipboard.
+    events.clear();
+    access.field.written.clear();
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    for (int i = 0; i < 100; ++i) {
+        lastKeyDown = time.uptime();
+        time.advance(0.1);
+    }
+    EXPECT_TRUE(access.field.written.isEmpty());
+    EXPECT_EQ(onlyOutcome(), Outcome::copied);
+    EXPECT_EQ(pasteboard.readText(), "HELO WRLD");
+}
+
+TEST_F(RewriterTest, SecondLeftDoubleTapRestoresTheOriginalWithoutARequest)
+{
+    model.reply = "Bonjour le monde";
+    access.field.selected = "Hello world";
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    time.advance(3);
+    EXPECT_EQ(access.field.written, QStringList{"Bonjour le monde"});
+
+    access.field.selected = "Bonjour le monde";
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    time.advance(3);
+    EXPECT_EQ(model.requests.size(), 1) << "the revert asks no server";
+    EXPECT_EQ(access.field.written.last(), "Hello world");
+
+    // Ten minutes later the memory is gone and the server is asked again.
+    time.advance(600);
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    time.advance(3);
+    EXPECT_EQ(model.requests.size(), 2);
+}
+
+TEST_F(RewriterTest, TwoQuickJobsCopyInTurnAndRequestAtOnce)
+{
+    model.delay = 2.0;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    EXPECT_EQ(rewriter->inFlight(), 2);
+    time.advance(1.0);
+    EXPECT_EQ(model.requests.size(), 2) << "both requests run while neither has answered";
+    time.advance(5);
+    EXPECT_EQ(access.field.written.size(), 2);
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(rewriter->inFlight(), 0);
+}
+
+TEST_F(RewriterTest, HoldArmsAReadyChipAndItsReleaseRunsThePickedEntry)
+{
+    menuChoice = 1; // the second shown style
+    rewriter->handle(TriggerGestureDetector::Gesture::armed(TriggerSide::right));
+    ASSERT_EQ(huds.size(), 1);
+    EXPECT_EQ(huds[0]->model().state(), HUDState::ready(TriggerSide::right));
+    EXPECT_TRUE(rewriter->isBusy());
+    rewriter->handle(TriggerGestureDetector::Gesture::longPress(TriggerSide::right));
+    time.advance(3);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0].size(), 4);
+    EXPECT_EQ(std::get<ClientMetricEvent::RewriteEvent>(events.value(0).value).kind,
+              ClientMetricEvent::RewriteKind::restyle);
+    EXPECT_FALSE(rewriter->isBusy());
+
+    menuChoice = -1; // dismissed: no job
+    rewriter->handle(TriggerGestureDetector::Gesture::longPress(TriggerSide::left));
+    time.advance(3);
+    EXPECT_EQ(events.size(), 1);
+    EXPECT_EQ(rewriter->inFlight(), 0);
+}
+
+TEST_F(RewriterTest, SwitchedOffGesturesAndPausesDoNothing)
+{
+    preferences->setActionsOff({Preferences::Action::correct});
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    rewriter->handle(TriggerGestureDetector::Gesture::armed(TriggerSide::right));
+    EXPECT_EQ(huds.size(), 1) << "the right hold still works with its double tap off";
+    EXPECT_EQ(rewriter->inFlight(), 0);
+
+    preferences->setIsPaused(true);
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    EXPECT_FALSE(rewriter->isArmed()) << "any gesture while paused drops the armed hold";
+    time.advance(1);
+    EXPECT_FALSE(huds[0]->isWindowShown());
+
+    preferences->setIsPaused(false);
+    preferences->setTurnOffIn({"org.example.Editor"});
+    EXPECT_TRUE(rewriter->isTurnedOff());
+    front.app = FrontApp{7, ""};
+    EXPECT_FALSE(rewriter->isTurnedOff()) << "an application without an identifier never turns gestures off";
+}
+
+TEST_F(RewriterTest, WarmUpOnlyWithATextField)
+{
+    rewriter->warmUp(&model);
+    access.hasFocus = false;
+    rewriter->warmUp(&model);
+    time.advance(0.1);
+    EXPECT_EQ(model.warms, 1);
+}
+
+TEST_F(RewriterTest, LongJobsReportTheCappedDuration)
+{
+    model.delay = 12 * 60;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(13 * 60);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(std::get<ClientMetricEvent::RewriteEvent>(events[0].value).durationMs, 600000);
+}
+
+} // namespace
