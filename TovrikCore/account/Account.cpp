@@ -151,7 +151,7 @@ void Account::setCredentialsLeftInStore(bool left)
 QCoro::Task<std::optional<QString>> Account::storedSessionToken()
 {
     if (m_sessionToken)
-        co_return m_sessionToken;
+        co_return std::optional<QString>(m_sessionToken); // a copy: QCoro moves from a returned lvalue
     if (m_isSignedOutExplicitly) {
         if (m_credentialsLeftInStore)
             co_await deleteStoredCredentials();
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QString>> Account::storedSessionToken()
     }
     // A sign-in or sign-out while the store was read decides instead.
     if (generation != m_generation || m_isSignedOutExplicitly)
-        co_return m_sessionToken;
+        co_return std::optional<QString>(m_sessionToken); // a copy: QCoro moves from a returned lvalue
     if (*loaded)
         m_sessionToken = *loaded;
     co_return *loaded;
@@ -370,7 +370,7 @@ QCoro::Task<std::expected<QString, AccountFailure>> Account::accessToken(double 
     for (int attempt = 0; attempt < maxTokenAttempts; ++attempt) {
         const double minimum = attempt == 0 ? minimumValidity : retryValidity;
         if (cachedTokenServes(minimum))
-            co_return m_cached->token;
+            co_return QString(m_cached->token); // a copy: QCoro moves from a returned lvalue
 
         const TokenKey key = currentKey();
         std::shared_ptr<TokenRefresh> refresh;

@@ -3,7 +3,7 @@
 QCoro::Task<std::expected<std::optional<QString>, CredentialStoreFailure>> MemoryCredentialStore::load()
 {
     QMutexLocker locker(&m_lock);
-    co_return m_value;
+    co_return std::optional<QString>(m_value); // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<std::expected<void, CredentialStoreFailure>> MemoryCredentialStore::save(QString token)
