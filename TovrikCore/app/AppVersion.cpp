@@ -13,8 +13,7 @@ QString trimmedOr(const std::optional<QString> &value, const QString &fallback)
 } // namespace
 
 AppVersion::AppVersion(const std::optional<QString> &name, const std::optional<QString> &version)
-    : name(trimmedOr(name, QStringLiteral("Tovrik")))
-    , display(trimmedOr(version, QStringLiteral("?")))
+    : name(trimmedOr(name, QStringLiteral("Tovrik"))), display(trimmedOr(version, QStringLiteral("?")))
 {
 }
 

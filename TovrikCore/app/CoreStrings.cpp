@@ -1,11 +1,8 @@
 #include "TovrikCore/app/CoreStrings.h"
 
-#include <QCoreApplication>
 #include <QTranslator>
 
-namespace CoreStrings {
-
-bool install(const QStringList &uiLanguages)
+bool CoreStrings::install(const QStringList &uiLanguages)
 {
     static QTranslator *translator = nullptr;
     if (translator) {
@@ -16,7 +13,8 @@ bool install(const QStringList &uiLanguages)
     for (const QString &language : uiLanguages) {
         auto candidate = new QTranslator;
         const QString tag = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
-        if (candidate->load(QStringLiteral("TovrikCore_") + tag, QStringLiteral(":/app.tovrik.Tovrik/i18n"))) {
+        if (candidate->load(QStringLiteral("TovrikCore_") + tag,
+                            QStringLiteral(":/app.tovrik.Tovrik/i18n"))) {
             translator = candidate;
             QCoreApplication::installTranslator(translator);
             return true;
@@ -25,10 +23,3 @@ bool install(const QStringList &uiLanguages)
     }
     return false;
 }
-
-QString tr(const char *sourceText, const char *disambiguation)
-{
-    return QCoreApplication::translate(context, sourceText, disambiguation);
-}
-
-} // namespace CoreStrings

@@ -1,0 +1,144 @@
+#include "server/Server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <openssl/crypto.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Compares in time that does not depend on where the texts differ.
+bool sameSecret(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string bearerOf(const httplib::Request &request)
+{
+    const std::string value = request.get_header_value("Authorization");
+    static const std::string prefix = "Bearer ";
+    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return value.substr(prefix.size());
+}
+
+} // namespace
+
+Server::Server(ServerOptions options) : settings(std::move(options))
+{
+    // Requests far above any text the client may send are refused before they are read.
+    server.set_payload_max_length(4 * 1024 * 1024);
+    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        log.record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // One line per request; never the token, the query or the text.
+    server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
+        std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
+    });
+    server.set_exception_handler(
+        [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+            sendError(response, 500, std::string("internal"), "the server failed");
+        });
+    server.set_error_handler([](const httplib::Request &, httplib::Response &response) {
+        if (response.body.empty() && response.status == 404)
+            sendError(response, 404, std::string("not_found"), "no such endpoint");
+    });
+    if (settings.testMode) {
+        server.Get("/v1/debug/requests", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content(QJsonDocument(log.toJson()).toJson(QJsonDocument::Compact).toStdString(),
+                                 "application/json");
+        });
+    }
+}
+
+Server::~Server()
+{
+    stop();
+}
+
+void Server::addTokenVerifier(TokenVerifier verifier)
+{
+    std::lock_guard lock(verifiersMutex);
+    verifiers.push_back(std::move(verifier));
+}
+
+bool Server::authorized(const httplib::Request &request) const
+{
+    const std::string token = bearerOf(request);
+    if (token.empty())
+        return false;
+    if (!settings.developerToken.empty() && sameSecret(token, settings.developerToken))
+        return true;
+    std::lock_guard lock(verifiersMutex);
+    for (const TokenVerifier &verify : verifiers) {
+        if (verify(token))
+            return true;
+    }
+    return false;
+}
+
+bool Server::requireBearer(const httplib::Request &request, httplib::Response &response) const
+{
+    if (authorized(request))
+        return true;
+    sendError(response, 401, std::string("unauthorized"), "a valid bearer token is needed");
+    return false;
+}
+
+std::optional<Fault> Server::faultFor(const httplib::Request &request, bool *unknown) const
+{
+    if (unknown)
+        *unknown = false;
+    if (request.has_header("X-Tovrik-Fault")) {
+        const std::optional<Fault> fault = Fault::parse(request.get_header_value("X-Tovrik-Fault"));
+        if (!fault && unknown)
+            *unknown = true;
+        return fault;
+    }
+    return settings.fault;
+}
+
+bool Server::takeUnauthorizedTurn()
+{
+    bool expected = refuseNext.load();
+    while (!refuseNext.compare_exchange_weak(expected, !expected)) {
+    }
+    return expected;
+}
+
+void Server::sendError(httplib::Response &response, int status, const std::optional<std::string> &code,
+                       const std::string &message)
+{
+    QJsonObject detail;
+    if (code)
+        detail.insert("code", QString::fromStdString(*code));
+    if (!message.empty())
+        detail.insert("message", QString::fromStdString(message));
+    response.status = status;
+    response.set_content(
+        QJsonDocument(QJsonObject{{"error", detail}}).toJson(QJsonDocument::Compact).toStdString(),
+        "application/json");
+}
+
+int Server::bind()
+{
+    if (settings.port == 0)
+        return server.bind_to_any_port(settings.host);
+    return server.bind_to_port(settings.host, settings.port) ? settings.port : -1;
+}
+
+bool Server::run()
+{
+    return server.listen_after_bind();
+}
+
+void Server::stop()
+{
+    stopping = true;
+    if (server.is_running())
+        server.stop();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "server/Faults.h"
+#include "server/RequestLog.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ServerOptions
+{
+    std::string host = "127.0.0.1";
+    int port = 0;               // 0: any free port
+    std::string developerToken; // empty: no developer token is accepted
+    std::optional<Fault> fault; // acted out on every request that names no fault of its own
+    bool testMode = false;      // serves the request log at "GET v1/debug/requests"
+    double stallSeconds = 60;   // how long a stalled reply keeps the connection before dropping it
+};
+
+// The HTTP server and what every endpoint shares: the bearer check, the fault scripts, the
+// request log and the error bodies. Each group of endpoints lives in its own file and registers
+// its routes on `http()` (see RewriteRoutes.h); the account endpoints join the same way.
+class Server
+{
+public:
+    explicit Server(ServerOptions options);
+    ~Server();
+
+    httplib::Server &http() { return server; }
+    const ServerOptions &options() const { return settings; }
+    const RequestLog &requestLog() const { return log; }
+
+    // Bearer tokens other than the developer token (the account's access tokens) are accepted
+    // when one of these answers true.
+    using TokenVerifier = std::function<bool(const std::string &token)>;
+    void addTokenVerifier(TokenVerifier verifier);
+
+    // Whether the request carries "Authorization: Bearer <token>" with an accepted token.
+    bool authorized(const httplib::Request &request) const;
+
+    // Answers 401 "unauthorized" unless the request is authorized; true when it may go on.
+    bool requireBearer(const httplib::Request &request, httplib::Response &response) const;
+
+    // The fault for this request: its "X-Tovrik-Fault" header, else the one of the run.
+    // An unknown header value is answered with 400 "invalid_fault" by the routes.
+    std::optional<Fault> faultFor(const httplib::Request &request, bool *unknown = nullptr) const;
+
+    // For "unauthorized-once": true every other time it is asked, starting with true.
+    bool takeUnauthorizedTurn();
+
+    // {"error": {"code": ..., "message": ...}}; without a code, {"error": {}}.
+    static void sendError(httplib::Response &response, int status, const std::optional<std::string> &code,
+                          const std::string &message = {});
+
+    bool isStopping() const { return stopping; }
+
+    // Binds the listening socket; returns the port, or -1 when it cannot be bound.
+    int bind();
+    // Serves until stop(); false when serving could not start.
+    bool run();
+    void stop();
+
+private:
+    ServerOptions settings;
+    httplib::Server server;
+    RequestLog log;
+    mutable std::mutex verifiersMutex;
+    std::vector<TokenVerifier> verifiers;
+    std::atomic<bool> refuseNext{true};
+    std::atomic<bool> stopping{false};
+};

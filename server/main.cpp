@@ -1,0 +1,108 @@
+// tovrik-server: the stand-in for the text-model server, on loopback by default.
+#include "server/MetricsRoutes.h"
+#include "server/RewriteRoutes.h"
+#include "server/Server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tovrik-server");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Stand-in text-model server for Tovrik (health, rewrite as server-sent "
+                                     "events, metrics intake), with fault scripts for tests.");
+    parser.addHelpOption();
+    const QCommandLineOption hostOption("host", "Address to listen on (default 127.0.0.1).", "address",
+                                        "127.0.0.1");
+    const QCommandLineOption portOption("port", "Port to listen on; 0 picks a free one (default 8484).",
+                                        "port", "8484");
+    const QCommandLineOption tokenOption(
+        "dev-token-file", "Read the developer token from this file (else TOVRIK_SERVER_DEV_TOKEN).", "file");
+    const QCommandLineOption faultOption(
+        "fault",
+        "Act out this fault on every request: stall, drop, unauthorized-once, non-json-error, "
+        "error-event[=CODE], set-cookie, status=NNN[:CODE].",
+        "fault");
+    const QCommandLineOption testOption("test", "Serve the request log at GET /v1/debug/requests.");
+    const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 60).",
+                                         "seconds", "60");
+    parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption});
+    parser.process(app);
+
+    ServerOptions options;
+    options.host = parser.value(hostOption).toStdString();
+    bool ok = false;
+    options.port = parser.value(portOption).toInt(&ok);
+    if (!ok || options.port < 0 || options.port > 65535) {
+        std::fprintf(stderr, "tovrik-server: --port wants a number from 0 to 65535\n");
+        return 2;
+    }
+    options.stallSeconds = parser.value(stallOption).toDouble(&ok);
+    if (!ok || options.stallSeconds < 0) {
+        std::fprintf(stderr, "tovrik-server: --stall-seconds wants a number of seconds\n");
+        return 2;
+    }
+    // The token never comes from the command line, where every user of the machine can read it.
+    if (parser.isSet(tokenOption)) {
+        QFile file(parser.value(tokenOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tovrik-server: cannot read the developer token file\n");
+            return 2;
+        }
+        options.developerToken = file.readAll().trimmed().toStdString();
+    } else {
+        options.developerToken = qEnvironmentVariable("TOVRIK_SERVER_DEV_TOKEN").trimmed().toStdString();
+    }
+    if (options.developerToken.empty())
+        std::fprintf(stderr, "tovrik-server: no developer token set (TOVRIK_SERVER_DEV_TOKEN or "
+                             "--dev-token-file); every rewrite will be refused\n");
+    if (parser.isSet(faultOption)) {
+        options.fault = Fault::parse(parser.value(faultOption).toStdString());
+        if (!options.fault) {
+            std::fprintf(stderr, "tovrik-server: unknown fault \"%s\"\n",
+                         qPrintable(parser.value(faultOption)));
+            return 2;
+        }
+    }
+    options.testMode = parser.isSet(testOption);
+    if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost")
+        std::fprintf(stderr,
+                     "tovrik-server: listening beyond loopback over plain HTTP; tokens travel in clear\n");
+
+    // SIGINT and SIGTERM are taken by a thread of their own, which stops the server cleanly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Server server(options);
+    registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
+    registerMetricsRoutes(server);
+
+    const int port = server.bind();
+    if (port < 0) {
+        std::fprintf(stderr, "tovrik-server: cannot listen on %s port %d\n", options.host.c_str(),
+                     options.port);
+        return 1;
+    }
+    const bool v6 = options.host.find(':') != std::string::npos;
+    std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", options.host.c_str(), v6 ? "]" : "", port);
+    std::fflush(stdout);
+
+    std::thread waiter([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    waiter.detach();
+    return server.run() || server.isStopping() ? 0 : 1;
+}
