@@ -33,12 +33,9 @@ QJsonArray RequestLog::toJson() const
         QJsonArray headers;
         for (const auto &[name, value] : entry.headers)
             headers.append(QJsonArray{QString::fromStdString(name), QString::fromStdString(value)});
-        array.append(QJsonObject{
-            {"method", QString::fromStdString(entry.method)}, {"path", QString::fromStdString(entry.path)},
-            {
-                "headers", headers
-            }}
-    });
-}
-return array;
+        array.append(QJsonObject{{"method", QString::fromStdString(entry.method)},
+                                 {"path", QString::fromStdString(entry.path)},
+                                 {"headers", headers}});
+    }
+    return array;
 }
