@@ -58,14 +58,15 @@ QCoro::Task<std::expected<std::optional<QString>, CredentialStoreFailure>> Keych
         co_return std::optional<QString>();
     if (job->error() != QKeychain::NoError)
         co_return std::unexpected(failureOf(*job));
-    // Ill-formed UTF-8 becomes replacement characters; the decoding never fails.
-    co_return std::optional<QString>(QString::fromUtf8(job->binaryData()));
+    co_return std::optional<QString>(job->textData());
 }
 
 QCoro::Task<std::expected<void, CredentialStoreFailure>> KeychainCredentialStore::save(QString token)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, m_account);
-    job->setBinaryData(token.toUtf8());
+    // Stored as text, so the keyring holds the token itself (QtKeychain labels the item with the
+    // service name; it offers no label of our own).
+    job->setTextData(token);
     co_await run(job.get());
     if (job->error() != QKeychain::NoError)
         co_return std::unexpected(failureOf(*job));
