@@ -38,10 +38,12 @@ bool isOffline(const NetworkFailure &failure)
 } // namespace
 
 AccountController::AccountController(Mode mode, Account *account, SignInSession *session,
-                                     std::optional<QUrl> serverURL, SignInSession::Opener openURL, QObject *parent)
+                                     std::optional<QUrl> serverURL, SignInSession::Opener openURL,
+                                     QObject *parent)
     : QObject(parent), m_mode(mode), m_account(mode == Mode::account ? account : nullptr),
       m_session(mode == Mode::account ? session : nullptr),
-      m_serverURL(mode == Mode::unconfigured ? std::nullopt : std::move(serverURL)), m_openURL(std::move(openURL))
+      m_serverURL(mode == Mode::unconfigured ? std::nullopt : std::move(serverURL)),
+      m_openURL(std::move(openURL))
 {
 }
 
@@ -75,7 +77,7 @@ void AccountController::signIn()
     if (!m_account || !m_session)
         return;
     if (m_isSigningIn && !m_session->isWaiting())
-        return; // the code is being exchanged: let it finish
+        return;                         // the code is being exchanged: let it finish
     const quint64 run = ++m_signInRuns; // first, so the replaced run knows it was replaced
     if (m_session->isWaiting())
         m_session->cancel();
@@ -138,13 +140,16 @@ QString AccountController::failureMessage(const SignInFailure &failure)
             //: A sign-in failure, when the server rate limits sign-ins
             return QCoreApplication::translate("Tovrik", "Too many attempts. Try again in a minute.");
         }
-        if (error->kind() == AccountError::Kind::http && error->code() == QStringLiteral("ACCOUNTS_UNAVAILABLE")) {
+        if (error->kind() == AccountError::Kind::http &&
+            error->code() == QStringLiteral("ACCOUNTS_UNAVAILABLE")) {
             //: A sign-in failure, when accounts are off on the server
-            return QCoreApplication::translate("Tovrik", "Sign-in isn't available right now. Try again later.");
+            return QCoreApplication::translate("Tovrik",
+                                               "Sign-in isn't available right now. Try again later.");
         }
         if (error->kind() == AccountError::Kind::exchangeRefused) {
             //: A sign-in failure
-            return QCoreApplication::translate("Tovrik", "The sign-in link expired or was already used. Try again.");
+            return QCoreApplication::translate("Tovrik",
+                                               "The sign-in link expired or was already used. Try again.");
         }
     }
     //: A sign-in failure

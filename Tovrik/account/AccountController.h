@@ -23,7 +23,8 @@ public:
     enum class Mode { unconfigured, developerToken, account };
 
     // Every way a browser sign-in can fail.
-    using SignInFailure = std::variant<AccountError, NetworkFailure, CredentialStoreFailure, SignInSessionError>;
+    using SignInFailure =
+        std::variant<AccountError, NetworkFailure, CredentialStoreFailure, SignInSessionError>;
 
     static constexpr const char *redirectURI = "tovrik://auth/callback";
     static constexpr const char *callbackScheme = "tovrik";

@@ -57,7 +57,7 @@ struct CallbackParts
 CallbackParts splitCallback(const QString &callback)
 {
     QString rest = callback.left(callback.indexOf(QLatin1Char('#')) < 0 ? callback.size()
-                                                                          : callback.indexOf(QLatin1Char('#')));
+                                                                        : callback.indexOf(QLatin1Char('#')));
     const qsizetype question = rest.indexOf(QLatin1Char('?'));
     if (question < 0)
         return {rest, std::nullopt};
@@ -72,12 +72,14 @@ std::optional<std::optional<QString>> firstQueryItem(const std::optional<QString
         return std::nullopt;
     for (const QString &item : query->split(QLatin1Char('&'))) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
-        const QString itemName = QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8()));
+        const QString itemName = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8()));
         if (itemName != name)
             continue;
         if (equals < 0)
             return std::optional<QString>();
-        return std::optional<QString>(QString::fromUtf8(QByteArray::fromPercentEncoding(item.mid(equals + 1).toUtf8())));
+        return std::optional<QString>(
+            QString::fromUtf8(QByteArray::fromPercentEncoding(item.mid(equals + 1).toUtf8())));
     }
     return std::nullopt;
 }
@@ -100,21 +102,23 @@ QCoro::Task<void> awaitRefresh(std::shared_ptr<TokenRefresh> refresh)
         co_await qCoro(refresh.get(), &TokenRefresh::finished);
 }
 
-QCoro::Task<void> runRefresh(std::shared_ptr<TokenRefresh> refresh, AccountTransport transport, HttpRequest request)
+QCoro::Task<void> runRefresh(std::shared_ptr<TokenRefresh> refresh, AccountTransport transport,
+                             HttpRequest request)
 {
     refresh->finish(co_await Account::fetchAccessToken(std::move(transport), std::move(request)));
 }
 
 } // namespace
 
-Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTransport transport, WallClock now,
-                 Digest sha256, QObject *parent)
-    : QObject(parent), m_baseURL(std::move(baseURL)), m_store(std::move(store)), m_transport(std::move(transport)),
-      m_now(std::move(now)), m_sha256(std::move(sha256))
+Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTransport transport,
+                 WallClock now, Digest sha256, QObject *parent)
+    : QObject(parent), m_baseURL(std::move(baseURL)), m_store(std::move(store)),
+      m_transport(std::move(transport)), m_now(std::move(now)), m_sha256(std::move(sha256))
 {
 }
 
-Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTransport transport, QObject *parent)
+Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTransport transport,
+                 QObject *parent)
     : Account(
           std::move(baseURL), std::move(store), std::move(transport),
           [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }, &Account::sha256, parent)
@@ -175,7 +179,8 @@ QCoro::Task<void> Account::deleteStoredCredentials()
 {
     const auto removed = co_await m_store->remove();
     if (!removed)
-        qCWarning(lcAccount) << "The session could not be removed from the secret store:" << removed.error().text;
+        qCWarning(lcAccount) << "The session could not be removed from the secret store:"
+                             << removed.error().text;
     setCredentialsLeftInStore(!removed);
 }
 
@@ -264,7 +269,8 @@ QCoro::Task<void> Account::signOut()
 
 QString Account::base64URL(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString Account::randomURLSafeToken(int byteCount)
@@ -292,13 +298,15 @@ SignInAttempt Account::beginSignIn(const QString &redirectURI) const
     const QString verifier = randomURLSafeToken(32);
     const QString challenge = base64URL(m_sha256(verifier.toUtf8()));
     QUrl login = appendingPath(m_baseURL, QStringLiteral("login"));
-    const QByteArray query = "state=" + escapeQueryValue(state) + "&code_challenge=" + escapeQueryValue(challenge) +
+    const QByteArray query = "state=" + escapeQueryValue(state) +
+                             "&code_challenge=" + escapeQueryValue(challenge) +
                              "&redirect_uri=" + escapeQueryValue(redirectURI);
     login.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return SignInAttempt{login, state, verifier, redirectURI};
 }
 
-QCoro::Task<std::expected<void, AccountFailure>> Account::completeSignIn(QString callback, SignInAttempt attempt)
+QCoro::Task<std::expected<void, AccountFailure>> Account::completeSignIn(QString callback,
+                                                                         SignInAttempt attempt)
 {
     if (!QUrl(callback, QUrl::StrictMode).isValid())
         co_return std::unexpected(AccountError::callbackRefused());
@@ -452,8 +460,8 @@ void Account::applyAccessClaim(const QString &token)
     }
 }
 
-QCoro::Task<std::expected<Account::FetchedToken, AccountFailure>> Account::fetchAccessToken(AccountTransport transport,
-                                                                                             HttpRequest request)
+QCoro::Task<std::expected<Account::FetchedToken, AccountFailure>>
+Account::fetchAccessToken(AccountTransport transport, HttpRequest request)
 {
     const auto reply = co_await transport(std::move(request));
     if (!reply)

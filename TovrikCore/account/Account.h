@@ -93,8 +93,8 @@ public:
         QString token;
         double expiry; // seconds since 1970-01-01 UTC
     };
-    static QCoro::Task<std::expected<FetchedToken, AccountFailure>> fetchAccessToken(AccountTransport transport,
-                                                                                     HttpRequest request);
+    static QCoro::Task<std::expected<FetchedToken, AccountFailure>>
+    fetchAccessToken(AccountTransport transport, HttpRequest request);
     // The token's expiry; the distant past (never served from the cache) when it has none.
     static double tokenExpiry(const QString &token);
     static std::optional<QByteArray> jwtPayload(const QString &token);

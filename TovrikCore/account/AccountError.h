@@ -18,7 +18,10 @@ public:
         callbackRefused, // the callback is not the redirect, or carries no non-empty "code"
     };
 
-    static AccountError exchangeRefused(std::optional<QString> code) { return {Kind::exchangeRefused, 0, code}; }
+    static AccountError exchangeRefused(std::optional<QString> code)
+    {
+        return {Kind::exchangeRefused, 0, code};
+    }
     static AccountError http(int status, std::optional<QString> code) { return {Kind::http, status, code}; }
     static AccountError signedOut() { return {Kind::signedOut, 0, {}}; }
     static AccountError stateMismatch() { return {Kind::stateMismatch, 0, {}}; }

@@ -8,8 +8,7 @@
 namespace {
 
 // Jobs are owned here rather than auto-deleted, so the result can be read after `finished`.
-template<typename JobType>
-std::unique_ptr<JobType> makeJob(const QString &service, const QString &account)
+template<typename JobType> std::unique_ptr<JobType> makeJob(const QString &service, const QString &account)
 {
     auto job = std::make_unique<JobType>(service);
     job->setAutoDelete(false);

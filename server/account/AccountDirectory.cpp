@@ -63,7 +63,8 @@ bool isAccessLevel(const QString &access)
 
 } // namespace
 
-std::expected<std::vector<AccountDirectory::User>, std::string> AccountDirectory::parseUsers(const QByteArray &json)
+std::expected<std::vector<AccountDirectory::User>, std::string>
+AccountDirectory::parseUsers(const QByteArray &json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isArray())
@@ -108,7 +109,8 @@ bool AccountDirectory::isCodeChallenge(const std::string &text)
     return text.size() == 43 && isBase64URL(text);
 }
 
-std::optional<std::string> AccountDirectory::signInWithPassword(const std::string &email, const std::string &password,
+std::optional<std::string> AccountDirectory::signInWithPassword(const std::string &email,
+                                                                const std::string &password,
                                                                 const std::string &state,
                                                                 const std::string &codeChallenge)
 {
@@ -198,8 +200,9 @@ bool AccountDirectory::acceptsAccessToken(const std::string &token) const
     if (!sameSecret(sign(token.substr(0, last)), token.substr(last + 1)))
         return false;
     const QJsonObject claims =
-        QJsonDocument::fromJson(QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, last - first - 1)),
-                                                       QByteArray::Base64UrlEncoding))
+        QJsonDocument::fromJson(
+            QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, last - first - 1)),
+                                   QByteArray::Base64UrlEncoding))
             .object();
     if (claims.value("exp").toDouble() <= now())
         return false;
@@ -212,7 +215,8 @@ bool AccountDirectory::acceptsAccessToken(const std::string &token) const
     return false;
 }
 
-std::optional<std::string> AccountDirectory::startBrowserSession(const std::string &email, const std::string &password)
+std::optional<std::string> AccountDirectory::startBrowserSession(const std::string &email,
+                                                                 const std::string &password)
 {
     const User *user = findUser(email);
     if (!user || !sameSecret(user->password, password))

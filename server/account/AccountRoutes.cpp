@@ -15,12 +15,23 @@ std::string escapeHtml(const std::string &text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -35,7 +46,9 @@ std::string page(const std::string &title, const std::string &body)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" + escapeHtml(title) + "</title>"
+           "<title>" +
+           escapeHtml(title) +
+           "</title>"
            "<style>body{font-family:sans-serif;max-width:26rem;margin:4rem auto;padding:0 1rem}"
            "label{display:block;margin:.8rem 0 .2rem}input{width:100%;padding:.4rem;box-sizing:border-box}"
            "button{margin-top:1rem;padding:.5rem 1.2rem}.error{color:#a00}</style></head><body>" +
@@ -56,13 +69,15 @@ void sendJson(httplib::Response &response, int status, const QJsonObject &object
 {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
+                         "application/json");
 }
 
 void sendRefusal(httplib::Response &response, int status, const std::string &code, const std::string &message)
 {
-    sendJson(response, status, QJsonObject{{"code", QString::fromStdString(code)},
-                                           {"message", QString::fromStdString(message)}});
+    sendJson(
+        response, status,
+        QJsonObject{{"code", QString::fromStdString(code)}, {"message", QString::fromStdString(message)}});
 }
 
 std::string bearerOf(const httplib::Request &request)
@@ -118,14 +133,22 @@ std::string loginForm(const SignInParameters &parameters, const std::string &ema
     if (!error.empty())
         body += "<p class=\"error\" role=\"alert\">" + escapeHtml(error) + "</p>";
     body += "<form method=\"post\" action=\"/login\">"
-            "<input type=\"hidden\" name=\"state\" value=\"" + escapeHtml(parameters.state) + "\">"
-            "<input type=\"hidden\" name=\"code_challenge\" value=\"" + escapeHtml(parameters.codeChallenge) + "\">"
-            "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + escapeHtml(parameters.redirectURI) + "\">"
+            "<input type=\"hidden\" name=\"state\" value=\"" +
+            escapeHtml(parameters.state) +
+            "\">"
+            "<input type=\"hidden\" name=\"code_challenge\" value=\"" +
+            escapeHtml(parameters.codeChallenge) +
+            "\">"
+            "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+            escapeHtml(parameters.redirectURI) +
+            "\">"
             "<label for=\"email\">E-mail address</label>"
             "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required value=\"" +
-            escapeHtml(email) + "\">"
+            escapeHtml(email) +
+            "\">"
             "<label for=\"password\">Password</label>"
-            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" required>"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+            "required>"
             "<button type=\"submit\">Sign In</button></form>";
     return body;
 }
@@ -138,7 +161,8 @@ void sendInvalidLink(httplib::Response &response)
 
 void setBrowserCookie(httplib::Response &response, const std::string &value)
 {
-    response.set_header("Set-Cookie", std::string(browserCookie) + "=" + value + "; Path=/; HttpOnly; SameSite=Lax");
+    response.set_header("Set-Cookie",
+                        std::string(browserCookie) + "=" + value + "; Path=/; HttpOnly; SameSite=Lax");
 }
 
 void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &directory)
@@ -156,7 +180,8 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
             return sendInvalidLink(response);
         const std::string email = request.get_param_value("email");
         const std::string password = request.get_param_value("password");
-        const auto code = directory->signInWithPassword(email, password, parameters.state, parameters.codeChallenge);
+        const auto code =
+            directory->signInWithPassword(email, password, parameters.state, parameters.codeChallenge);
         if (!code)
             return sendPage(response, 401, "Sign in to Tovrik",
                             loginForm(parameters, email, "Wrong e-mail address or password."));
@@ -174,19 +199,20 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
                             "<h1>Your Tovrik account</h1><p>Signed in as <strong>" + escapeHtml(user->email) +
                                 "</strong>.</p><p>Access: " + escapeHtml(user->access) + "</p>");
         }
-        sendPage(response, 200, "Your Tovrik account",
-                 "<h1>Your Tovrik account</h1><p>Sign in to manage your account.</p>"
-                 "<form method=\"post\" action=\"/account\">"
-                 "<label for=\"email\">E-mail address</label>"
-                 "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required>"
-                 "<label for=\"password\">Password</label>"
-                 "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
-                 "required><button type=\"submit\">Sign In</button></form>");
+        sendPage(
+            response, 200, "Your Tovrik account",
+            "<h1>Your Tovrik account</h1><p>Sign in to manage your account.</p>"
+            "<form method=\"post\" action=\"/account\">"
+            "<label for=\"email\">E-mail address</label>"
+            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required>"
+            "<label for=\"password\">Password</label>"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+            "required><button type=\"submit\">Sign In</button></form>");
     });
 
     server.http().Post("/account", [directory](const httplib::Request &request, httplib::Response &response) {
-        const auto browser =
-            directory->startBrowserSession(request.get_param_value("email"), request.get_param_value("password"));
+        const auto browser = directory->startBrowserSession(request.get_param_value("email"),
+                                                            request.get_param_value("password"));
         if (browser)
             setBrowserCookie(response, *browser);
         response.status = 303;
@@ -214,33 +240,34 @@ void registerApi(Server &server, const std::shared_ptr<AccountDirectory> &direct
                              {"user", QJsonObject{{"email", QString::fromStdString(exchanged->email)}}}});
     });
 
-    server.http().Get("/api/auth/get-session", [directory](const httplib::Request &request,
-                                                           httplib::Response &response) {
-        const std::string token = bearerOf(request);
-        if (token.empty()) {
-            response.set_content("null", "application/json");
-            return;
-        }
-        const auto user = directory->sessionUser(token);
-        if (!user)
-            return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
-        sendJson(response, 200,
-                 QJsonObject{{"user", QJsonObject{{"email", QString::fromStdString(user->email)},
-                                                  {"access", QString::fromStdString(user->access)}}}});
-    });
+    server.http().Get(
+        "/api/auth/get-session", [directory](const httplib::Request &request, httplib::Response &response) {
+            const std::string token = bearerOf(request);
+            if (token.empty()) {
+                response.set_content("null", "application/json");
+                return;
+            }
+            const auto user = directory->sessionUser(token);
+            if (!user)
+                return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
+            sendJson(response, 200,
+                     QJsonObject{{"user", QJsonObject{{"email", QString::fromStdString(user->email)},
+                                                      {"access", QString::fromStdString(user->access)}}}});
+        });
 
-    server.http().Get("/api/auth/token", [directory](const httplib::Request &request, httplib::Response &response) {
-        const auto token = directory->issueAccessToken(bearerOf(request));
-        if (!token)
-            return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
-        sendJson(response, 200, QJsonObject{{"token", QString::fromStdString(*token)}});
-    });
+    server.http().Get("/api/auth/token",
+                      [directory](const httplib::Request &request, httplib::Response &response) {
+                          const auto token = directory->issueAccessToken(bearerOf(request));
+                          if (!token)
+                              return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
+                          sendJson(response, 200, QJsonObject{{"token", QString::fromStdString(*token)}});
+                      });
 
-    server.http().Post("/api/auth/sign-out", [directory](const httplib::Request &request,
-                                                         httplib::Response &response) {
-        directory->signOut(bearerOf(request));
-        sendJson(response, 200, QJsonObject{{"success", true}});
-    });
+    server.http().Post("/api/auth/sign-out",
+                       [directory](const httplib::Request &request, httplib::Response &response) {
+                           directory->signOut(bearerOf(request));
+                           sendJson(response, 200, QJsonObject{{"success", true}});
+                       });
 }
 
 } // namespace
@@ -249,5 +276,6 @@ void registerAccountRoutes(Server &server, std::shared_ptr<AccountDirectory> dir
 {
     registerPages(server, directory);
     registerApi(server, directory);
-    server.addTokenVerifier([directory](const std::string &token) { return directory->acceptsAccessToken(token); });
+    server.addTokenVerifier(
+        [directory](const std::string &token) { return directory->acceptsAccessToken(token); });
 }

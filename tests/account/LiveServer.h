@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/Server.h"
 #include "server/MetricsRoutes.h"
+#include "server/Server.h"
 #include "server/account/AccountRoutes.h"
 
 #include "TovrikCore/account/Account.h"
@@ -29,8 +29,9 @@ class LiveServer
 {
 public:
     LiveServer()
-        : directory(std::make_shared<AccountDirectory>(std::vector<AccountDirectory::User>{
-              {"ana@example.com", "correct horse", "tester"}, {"ben@example.com", "battery staple", "waitlist"}}))
+        : directory(std::make_shared<AccountDirectory>(
+              std::vector<AccountDirectory::User>{{"ana@example.com", "correct horse", "tester"},
+                                                  {"ben@example.com", "battery staple", "waitlist"}}))
     {
         ServerOptions options;
         options.testMode = true;
@@ -73,7 +74,8 @@ inline QCoro::Task<QString> submitLoginForm(QNetworkAccessManager &nam, QUrl log
     const QString html = QString::fromUtf8(page->readAll());
     QByteArray form;
     const auto add = [&form](const QString &name, const QString &value) {
-        form += (form.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(name) + "=" + QUrl::toPercentEncoding(value);
+        form += (form.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(name) + "=" +
+                QUrl::toPercentEncoding(value);
     };
     static const QRegularExpression hidden(
         QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\">"));

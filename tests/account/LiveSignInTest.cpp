@@ -77,7 +77,8 @@ private:
 AccountTransport recording(AccountTransport inner, std::vector<HttpRequest> &sent,
                            std::vector<QByteArray> &replies)
 {
-    return [inner, &sent, &replies](HttpRequest request) -> QCoro::Task<std::expected<HttpReply, NetworkFailure>> {
+    return [inner, &sent,
+            &replies](HttpRequest request) -> QCoro::Task<std::expected<HttpReply, NetworkFailure>> {
         sent.push_back(request);
         auto reply = co_await inner(request);
         if (reply)
@@ -123,8 +124,8 @@ TEST_F(LiveSignInTest, FullSignInThroughTheBrowserAndASecondProcess)
     ForwardResult forwarded;
     const auto browser = [&](const QUrl &login) {
         // The browser: the login form, its redirect, and the desktop starting a second process.
-        [](QNetworkAccessManager &nam, QUrl login, QStringList &callbacks, ForwardResult &forwarded)
-            -> QCoro::Task<void> {
+        [](QNetworkAccessManager &nam, QUrl login, QStringList &callbacks,
+           ForwardResult &forwarded) -> QCoro::Task<void> {
             const QString location = co_await submitLoginForm(nam, login, QStringLiteral("ana@example.com"),
                                                               QStringLiteral("correct horse"));
             callbacks << location;
@@ -157,10 +158,13 @@ TEST_F(LiveSignInTest, FullSignInThroughTheBrowserAndASecondProcess)
     // session token of the exchange, the access token.
     QStringList secrets{*token, QCoro::waitFor(store->load())->value_or(QString())};
     const QUrlQuery callback(QUrl(callbacks[0]).query());
-    secrets << callback.queryItemValue(QStringLiteral("code")) << callback.queryItemValue(QStringLiteral("state"));
+    secrets << callback.queryItemValue(QStringLiteral("code"))
+            << callback.queryItemValue(QStringLiteral("state"));
     for (const HttpRequest &request : sent) {
         if (request.url.path().endsWith(QStringLiteral("electron/token")))
-            secrets << QString::fromUtf8(request.body).section(QStringLiteral("\"code_verifier\":\""), 1).section('"', 0, 0);
+            secrets << QString::fromUtf8(request.body)
+                           .section(QStringLiteral("\"code_verifier\":\""), 1)
+                           .section('"', 0, 0);
     }
     const QString logged = logs.stop() + QString::fromUtf8(forwarded.output);
     EXPECT_TRUE(logged.contains(QStringLiteral("Signed in"))); // the capture did see the program's lines
@@ -282,7 +286,8 @@ TEST_F(LiveSignInTest, ACallbackWithNoSignInWaitingIsDropped)
     CallbackChannel channel;
     ASSERT_TRUE(channel.listen());
     bool opened = false;
-    SignInSession session(channel, [&](const QUrl &) { return opened = true; }, Scheduler::system());
+    SignInSession session(
+        channel, [&](const QUrl &) { return opened = true; }, Scheduler::system());
     int received = 0;
     QObject::connect(&channel, &CallbackChannel::callbackReceived, [&] { ++received; });
     const ForwardResult result =

@@ -43,7 +43,8 @@ TEST_F(KeychainStoreTest, SavesReplacesLoadsAndDeletes)
 
 TEST_F(KeychainStoreTest, EachServerOriginHasItsOwnItem)
 {
-    KeychainCredentialStore other(service, KeychainCredentialStore::accountFor(QUrl(QStringLiteral("https://b.example/x"))));
+    KeychainCredentialStore other(
+        service, KeychainCredentialStore::accountFor(QUrl(QStringLiteral("https://b.example/x"))));
     ASSERT_TRUE(QCoro::waitFor(store.save(QStringLiteral("for one"))));
     ASSERT_TRUE(QCoro::waitFor(other.save(QStringLiteral("for other"))));
     EXPECT_EQ(held(store), QStringLiteral("for one"));
@@ -67,13 +68,15 @@ TEST(KeychainSessionTest, TheSessionSurvivesARestartOfTheProgram)
     QNetworkAccessManager nam;
     const QString origin = KeychainCredentialStore::accountFor(live.url());
     {
-        Account account(live.url(), std::make_shared<KeychainCredentialStore>(service, origin), networkTransport(&nam));
+        Account account(live.url(), std::make_shared<KeychainCredentialStore>(service, origin),
+                        networkTransport(&nam));
         const SignInAttempt attempt = account.beginSignIn(QStringLiteral("tovrik://auth/callback"));
-        const QString callback = QCoro::waitFor(
-            submitLoginForm(nam, attempt.url, QStringLiteral("ana@example.com"), QStringLiteral("correct horse")));
+        const QString callback = QCoro::waitFor(submitLoginForm(
+            nam, attempt.url, QStringLiteral("ana@example.com"), QStringLiteral("correct horse")));
         ASSERT_TRUE(QCoro::waitFor(account.completeSignIn(callback, attempt)));
     }
-    Account restarted(live.url(), std::make_shared<KeychainCredentialStore>(service, origin), networkTransport(&nam));
+    Account restarted(live.url(), std::make_shared<KeychainCredentialStore>(service, origin),
+                      networkTransport(&nam));
     QCoro::waitFor(restarted.refreshSession());
     EXPECT_EQ(restarted.state(), State::signedIn(QStringLiteral("ana@example.com"), Access::tester));
 
@@ -88,7 +91,8 @@ TEST(KeychainWithoutSecretServiceTest, FailsAndWritesNothing)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + "/no-bus");
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + home.path() + "/no-bus");
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), home.path() + "/" + name);

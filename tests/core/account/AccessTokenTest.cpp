@@ -25,8 +25,8 @@ protected:
 
     QString tokenFor(int n) const
     {
-        return tokenWithPayload("{\"exp\":" + QByteArray::number(now + lifetime, 'f', 3) + ",\"access\":\"" + access +
-                                "\",\"n\":" + QByteArray::number(n) + "}");
+        return tokenWithPayload("{\"exp\":" + QByteArray::number(now + lifetime, 'f', 3) + ",\"access\":\"" +
+                                access + "\",\"n\":" + QByteArray::number(n) + "}");
     }
 
     QString token(double minimum = 60)

@@ -61,7 +61,8 @@ protected:
     }
 
     // Answers each endpoint with the given replies; anything else is a 404.
-    void answer(std::function<std::expected<HttpReply, NetworkFailure>(const QString &path, const HttpRequest &)> f)
+    void answer(
+        std::function<std::expected<HttpReply, NetworkFailure>(const QString &path, const HttpRequest &)> f)
     {
         server.handler = [f](const HttpRequest &r) { return f(r.url.path(), r); };
     }
@@ -72,7 +73,8 @@ protected:
                                 (access ? QByteArray(",\"access\":\"") + access + "\"" : QByteArray()) + "}");
     }
 
-    void signInWithStoredToken(const QByteArray &sessionReply = R"({"user":{"email":"a@b.c","access":"user"}})")
+    void
+    signInWithStoredToken(const QByteArray &sessionReply = R"({"user":{"email":"a@b.c","access":"user"}})")
     {
         store->value = QStringLiteral("session-1");
         auto previous = server.handler;
@@ -86,7 +88,8 @@ protected:
 
 inline void PrintTo(const Account::State &state, std::ostream *os)
 {
-    *os << (state.isSignedIn() ? "signedIn(" + state.email().value_or(QStringLiteral("-")).toStdString() + ", " +
-                                     (state.access() ? accessName(*state.access()).toStdString() : "-") + ")"
-                               : std::string("signedOut"));
+    *os << (state.isSignedIn()
+                ? "signedIn(" + state.email().value_or(QStringLiteral("-")).toStdString() + ", " +
+                      (state.access() ? accessName(*state.access()).toStdString() : "-") + ")"
+                : std::string("signedOut"));
 }

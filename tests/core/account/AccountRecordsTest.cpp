@@ -23,9 +23,12 @@ TEST(AccountStateTest, EqualityComparesAddressAndLevel)
     using State = Account::State;
     EXPECT_EQ(State::signedOut(), State::signedOut());
     EXPECT_NE(State::signedIn(std::nullopt, std::nullopt), State::signedOut());
-    EXPECT_EQ(State::signedIn(QStringLiteral("a@b.c"), Access::user), State::signedIn(QStringLiteral("a@b.c"), Access::user));
-    EXPECT_NE(State::signedIn(QStringLiteral("a@b.c"), Access::user), State::signedIn(QStringLiteral("a@b.c"), std::nullopt));
-    EXPECT_NE(State::signedIn(QStringLiteral("a@b.c"), Access::user), State::signedIn(std::nullopt, Access::user));
+    EXPECT_EQ(State::signedIn(QStringLiteral("a@b.c"), Access::user),
+              State::signedIn(QStringLiteral("a@b.c"), Access::user));
+    EXPECT_NE(State::signedIn(QStringLiteral("a@b.c"), Access::user),
+              State::signedIn(QStringLiteral("a@b.c"), std::nullopt));
+    EXPECT_NE(State::signedIn(QStringLiteral("a@b.c"), Access::user),
+              State::signedIn(std::nullopt, Access::user));
 }
 
 TEST(AccountRepliesTest, DecodingIsStrictAboutListedMembersOnly)
@@ -46,7 +49,8 @@ TEST(AccountRepliesTest, DecodingIsStrictAboutListedMembersOnly)
 
     EXPECT_FALSE(Account::TokenReply::decode(R"({"token":12})"));
     EXPECT_EQ(Account::TokenReply::decode(R"({"token":"abc"})")->token, QStringLiteral("abc"));
-    EXPECT_EQ(Account::ErrorReply::decode(R"({"code":"RATE_LIMITED"})")->code, QStringLiteral("RATE_LIMITED"));
+    EXPECT_EQ(Account::ErrorReply::decode(R"({"code":"RATE_LIMITED"})")->code,
+              QStringLiteral("RATE_LIMITED"));
     EXPECT_DOUBLE_EQ(*Account::Claims::decode(R"({"exp":1700000000.25})")->exp, 1700000000.25);
     EXPECT_FALSE(Account::Claims::decode(R"({"exp":"1700000000"})"));
 }
@@ -75,21 +79,23 @@ TEST_P(JwtPayloadTest, DecodesTheMiddlePiece)
 // "{\"a\":\"bcdefghijkl\"}" base64url-encodes to 22 characters; 21 cannot be completed.
 INSTANTIATE_TEST_SUITE_P(
     Tokens, JwtPayloadTest,
-    ::testing::Values(JwtCase{"threePieces", QStringLiteral("h.eyJleHAiOjF9.s"), QByteArray(R"({"exp":1})")},
-                      JwtCase{"twoPieces", QStringLiteral("h.eyJleHAiOjF9"), std::nullopt},
-                      JwtCase{"fourPieces", QStringLiteral("h.eyJleHAiOjF9.s.x"), std::nullopt},
-                      JwtCase{"emptyPieceDropped", QStringLiteral("h..eyJleHAiOjF9.s"), QByteArray(R"({"exp":1})")},
-                      JwtCase{"twoPaddingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wifQ.s"),
-                              QByteArray(R"({"a":"bcdefghijkl"})")},
-                      JwtCase{"threeMissingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wif.s"), std::nullopt},
-                      JwtCase{"urlAlphabet", QStringLiteral("h.-_8.s"), QByteArray("\xfb\xff", 2)},
-                      JwtCase{"notBase64", QStringLiteral("h.ey$J.s"), std::nullopt}),
+    ::testing::Values(
+        JwtCase{"threePieces", QStringLiteral("h.eyJleHAiOjF9.s"), QByteArray(R"({"exp":1})")},
+        JwtCase{"twoPieces", QStringLiteral("h.eyJleHAiOjF9"), std::nullopt},
+        JwtCase{"fourPieces", QStringLiteral("h.eyJleHAiOjF9.s.x"), std::nullopt},
+        JwtCase{"emptyPieceDropped", QStringLiteral("h..eyJleHAiOjF9.s"), QByteArray(R"({"exp":1})")},
+        JwtCase{"twoPaddingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wifQ.s"),
+                QByteArray(R"({"a":"bcdefghijkl"})")},
+        JwtCase{"threeMissingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wif.s"), std::nullopt},
+        JwtCase{"urlAlphabet", QStringLiteral("h.-_8.s"), QByteArray("\xfb\xff", 2)},
+        JwtCase{"notBase64", QStringLiteral("h.ey$J.s"), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AccessTokenClaimsTest, ExpiryAndAccessComeFromThePayload)
 {
     EXPECT_DOUBLE_EQ(Account::tokenExpiry(tokenWithPayload(R"({"exp":1700000000.5})")), 1700000000.5);
-    EXPECT_EQ(Account::tokenExpiry(tokenWithPayload(R"({"exp":"1700000000"})")), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Account::tokenExpiry(tokenWithPayload(R"({"exp":"1700000000"})")),
+              -std::numeric_limits<double>::infinity());
     EXPECT_EQ(Account::tokenExpiry(tokenWithPayload(R"({})")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(Account::tokenExpiry(QStringLiteral("opaque")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(Account::accessClaim(tokenWithPayload(R"({"access":"tester"})")), Access::tester);
@@ -121,12 +127,13 @@ TEST_P(RequestPathTest, AppendsUnderTheBasePath)
               QString::fromLatin1(GetParam().path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, RequestPathTest,
-                         ::testing::Values(PathCase{"withPath", "https://h.example/base", "/base/api/auth/token"},
-                                           PathCase{"withPathAndSlash", "https://h.example/base/", "/base/api/auth/token"},
-                                           PathCase{"rootSlash", "https://h.example/", "/api/auth/token"},
-                                           PathCase{"noPath", "https://h.example", "/api/auth/token"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bases, RequestPathTest,
+    ::testing::Values(PathCase{"withPath", "https://h.example/base", "/base/api/auth/token"},
+                      PathCase{"withPathAndSlash", "https://h.example/base/", "/base/api/auth/token"},
+                      PathCase{"rootSlash", "https://h.example/", "/api/auth/token"},
+                      PathCase{"noPath", "https://h.example", "/api/auth/token"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AccountRequestTest, CarriesLanguageAndOnlyTheGivenBearer)
 {
@@ -138,7 +145,8 @@ TEST(AccountRequestTest, CarriesLanguageAndOnlyTheGivenBearer)
     EXPECT_TRUE(plain.header("Cookie").isNull());
     EXPECT_EQ(plain.method, "GET");
     EXPECT_EQ(plain.timeoutMs, 20000);
-    EXPECT_EQ(account.request(QStringLiteral("x"), QStringLiteral("s3")).header("Authorization"), "Bearer s3");
+    EXPECT_EQ(account.request(QStringLiteral("x"), QStringLiteral("s3")).header("Authorization"),
+              "Bearer s3");
 }
 
 TEST(PkceTest, ChallengeIsTheS256OfTheVerifierText)

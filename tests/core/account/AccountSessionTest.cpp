@@ -25,7 +25,9 @@ TEST_F(AccountTest, OfflineLaunchKeepsTheStoredSessionUntilTheServerAnswers)
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].header("Authorization"), "Bearer session-1");
 
-    server.handler = [](const HttpRequest &) { return json(200, R"({"user":{"email":"a@b.c","access":"tester"}})"); };
+    server.handler = [](const HttpRequest &) {
+        return json(200, R"({"user":{"email":"a@b.c","access":"tester"}})");
+    };
     QCoro::waitFor(account->refreshSession());
     EXPECT_EQ(account->state(), State::signedIn(email, Access::tester));
 }
@@ -42,8 +44,10 @@ TEST_F(AccountTest, ServerErrorNeverSignsOut)
 TEST_F(AccountTest, RepliesWithoutAUserClearTheSession)
 {
     const std::vector<std::pair<const char *, HttpReply>> replies = {
-        {"userNull", json(200, R"({"user":null})")}, {"userMissing", json(200, "{}")},
-        {"jsonNull", json(200, "null")},           {"notJson", json(200, "<html>")},
+        {"userNull", json(200, R"({"user":null})")},
+        {"userMissing", json(200, "{}")},
+        {"jsonNull", json(200, "null")},
+        {"notJson", json(200, "<html>")},
         {"unauthorized", json(401, "")},
     };
     for (const auto &[name, reply] : replies) {
@@ -78,7 +82,9 @@ TEST_F(AccountTest, OnlyANewLevelDropsTheCachedAccessToken)
     QCoro::waitFor(account->accessToken());
     EXPECT_EQ(server.count(QStringLiteral("api/auth/token")), 1);
 
-    server.handler = [](const HttpRequest &) { return json(200, R"({"user":{"email":"a@b.c","access":"admin"}})"); };
+    server.handler = [](const HttpRequest &) {
+        return json(200, R"({"user":{"email":"a@b.c","access":"admin"}})");
+    };
     QCoro::waitFor(account->refreshSession());
     EXPECT_EQ(account->tokenRevision(), revision + 1);
     EXPECT_EQ(account->state(), State::signedIn(email, Access::admin));
@@ -108,7 +114,9 @@ TEST_F(AccountTest, AClaimArrivingDuringASessionCheckKeepsItsLevel)
 {
     signInWithStoredToken(R"({"user":{"email":"a@b.c","access":"tester"}})");
     server.holding = true;
-    server.handler = [](const HttpRequest &) { return json(200, R"({"user":{"email":"a@b.c","access":"tester"}})"); };
+    server.handler = [](const HttpRequest &) {
+        return json(200, R"({"user":{"email":"a@b.c","access":"tester"}})");
+    };
     auto check = account->refreshSession();
     account->applyAccessClaim(accessToken("user", now + 600));
     EXPECT_EQ(account->state(), State::signedIn(email, Access::user));

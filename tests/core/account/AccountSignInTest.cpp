@@ -49,10 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
     Callbacks, CallbackTest,
     ::testing::Values(
         CallbackCase{"accepted", QStringLiteral("tovrik://auth/callback?state=STATE&code=c1"), std::nullopt},
-        CallbackCase{"fragmentIgnored", QStringLiteral("tovrik://auth/callback?state=STATE&code=c1#frag"), std::nullopt},
+        CallbackCase{"fragmentIgnored", QStringLiteral("tovrik://auth/callback?state=STATE&code=c1#frag"),
+                     std::nullopt},
         CallbackCase{"firstStateCounts", QStringLiteral("tovrik://auth/callback?state=STATE&state=x&code=c1"),
                      std::nullopt},
-        CallbackCase{"laterStateIgnored", QStringLiteral("tovrik://auth/callback?state=x&state=STATE&code=c1"),
+        CallbackCase{"laterStateIgnored",
+                     QStringLiteral("tovrik://auth/callback?state=x&state=STATE&code=c1"),
                      AccountError::stateMismatch()},
         CallbackCase{"slashAfterPath", QStringLiteral("tovrik://auth/callback/?state=STATE&code=c1"),
                      AccountError::callbackRefused()},
@@ -76,7 +78,10 @@ class SignInTest : public AccountTest
 {
 protected:
     SignInAttempt attempt = account->beginSignIn(QStringLiteral("tovrik://auth/callback"));
-    QString callback() const { return QStringLiteral("tovrik://auth/callback?state=") + attempt.state + "&code=c1"; }
+    QString callback() const
+    {
+        return QStringLiteral("tovrik://auth/callback?state=") + attempt.state + "&code=c1";
+    }
     std::expected<void, AccountFailure> complete()
     {
         return QCoro::waitFor(account->completeSignIn(callback(), attempt));
@@ -142,7 +147,8 @@ TEST_P(ExchangeRefusalTest, FailsAndStoresNothing)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ExchangeRefusalTest,
     ::testing::Values(
-        ExchangeCase{"noToken", json(200, R"({"user":{"email":"a@b.c"}})"), AccountError::http(200, std::nullopt)},
+        ExchangeCase{"noToken", json(200, R"({"user":{"email":"a@b.c"}})"),
+                     AccountError::http(200, std::nullopt)},
         ExchangeCase{"notFoundWithCode", json(404, R"({"code":"INVALID_CODE"})"),
                      AccountError::exchangeRefused(QStringLiteral("INVALID_CODE"))},
         ExchangeCase{"badRequestNotJson", json(400, "nope"), AccountError::exchangeRefused(std::nullopt)},

@@ -61,7 +61,8 @@ private:
 inline QString tokenWithPayload(const QByteArray &json)
 {
     return QStringLiteral("eyJhbGciOiJub25lIn0.") +
-           QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QString::fromLatin1(
+               json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            QStringLiteral(".sig");
 }
 
