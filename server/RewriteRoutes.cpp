@@ -86,8 +86,11 @@ void rewrite(Server &server, const RewriteEngine &engine, const httplib::Request
         return;
     if (fault && fault->kind == Kind::unauthorizedOnce && server.takeUnauthorizedTurn())
         return Server::sendError(response, 401, std::string("unauthorized"), "refused once, as asked");
-    if (fault && fault->kind == Kind::status)
+    if (fault && fault->kind == Kind::status) {
+        if (fault->status >= 300 && fault->status < 400)
+            response.set_header("Location", "/v1/health"); // a redirect the client must not follow
         return Server::sendError(response, fault->status, fault->code, "as asked");
+    }
     if (fault && fault->kind == Kind::nonJsonError) {
         response.status = 500;
         response.set_content("Internal Server Error\n", "text/plain");

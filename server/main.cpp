@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -129,6 +130,11 @@ int main(int argc, char **argv)
         int received = 0;
         sigwait(&stopSignals, &received);
         server.stop();
+        // Idle keep-alive connections would hold the worker threads for seconds more; nothing of
+        // theirs needs finishing, so the process ends once the replies under way had their chance.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::fflush(stdout);
+        std::_Exit(0);
     });
     waiter.detach();
     return server.run() || server.isStopping() ? 0 : 1;

@@ -48,5 +48,45 @@
         <extracomment>An error</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Professional</source>
+        <extracomment>A rewrite style, in the Rewrite As menu</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Concise</source>
+        <extracomment>A rewrite style, in the Rewrite As menu</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clearer</source>
+        <extracomment>A rewrite style, in the Rewrite As menu</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <extracomment>A rewrite style, in the Rewrite As menu</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polished and formal enough for work.</source>
+        <extracomment>What the Professional style does</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The same in fewer words, every fact kept.</source>
+        <extracomment>What the Concise style does</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put in order, in paragraphs and lists, in your own words.</source>
+        <extracomment>What the Clearer style does</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready to send: a greeting, short paragraphs and a sign-off.</source>
+        <extracomment>What the Email style does</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,8 @@ public:
     static std::optional<Language> fromIdentifier(const QString &identifier);
 
     const QString &code() const { return m_code; }
+    // Identity in lists and pickers: the code.
+    const QString &id() const { return m_code; }
     // The part of the code before any script or region ("en" for "en-GB").
     QString languageCode() const;
 

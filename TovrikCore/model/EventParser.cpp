@@ -51,7 +51,7 @@ void EventParser::appendData(QStringView value)
     // Each line after the first costs its joining line feed too, so a flood of empty data lines
     // is bounded like a flood of text.
     const qsizetype added = value.size() + (m_dataLines > 0 ? 1 : 0);
-    if (added > maxEventLength - m_data.size()) {
+    if (added > m_maxEventLength - m_data.size()) {
         m_overflowed = true;
         m_data = QString();
         m_dataLines = 0;

@@ -12,9 +12,9 @@
 // "data" lines.
 //
 // The stream comes from the network, so what a pending event may hold is bounded: an event whose
-// data grows past `maxEventLength` poisons the parser, which then yields no event at all for the
-// rest of the stream (a reply therefore ends without its "done" event and fails), and
-// `overflowed()` says so.
+// data grows past the parser's `maxEventLength()` poisons the parser, which then yields no event at all for
+// the rest of the stream (a reply therefore ends without its "done" event and fails), and `overflowed()` says
+// so.
 class EventParser
 {
 public:
@@ -36,7 +36,13 @@ public:
 
     // UTF-16 code units of data, line feeds between lines included, that one event may hold. Far
     // above any reply the server sends for a selection it accepts.
-    static constexpr qsizetype maxEventLength = qsizetype(1) << 22;
+    static constexpr qsizetype defaultMaxEventLength = qsizetype(1) << 22;
+
+    explicit EventParser(qsizetype maxEventLength = defaultMaxEventLength) : m_maxEventLength(maxEventLength)
+    {
+    }
+
+    qsizetype maxEventLength() const { return m_maxEventLength; }
 
     // Takes one line without its line end; returns the event it completes, if any (zero or one).
     QList<Event> feed(QStringView line);
@@ -56,12 +62,13 @@ public:
     qsizetype dataLineCount() const { return m_dataLines; }
     const QString &joinedData() const { return m_data; }
 
-    // Whether the stream sent an event larger than `maxEventLength`; from then on it yields nothing.
+    // Whether the stream sent an event larger than `maxEventLength()`; from then on it yields nothing.
     bool overflowed() const { return m_overflowed; }
 
 private:
     void appendData(QStringView value);
 
+    qsizetype m_maxEventLength;
     std::optional<QString> m_name;
     QString m_data;
     qsizetype m_dataLines = 0;

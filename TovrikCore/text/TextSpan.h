@@ -40,6 +40,11 @@ inline size_t qHash(const TextSpan &span, size_t seed = 0)
     return qHashMulti(seed, span.location, span.length);
 }
 
+template<> struct std::hash<TextSpan>
+{
+    size_t operator()(const TextSpan &span) const noexcept { return qHash(span); }
+};
+
 // One write into a text: what now stands where `range` stood.
 struct TextReplacement
 {

@@ -18,7 +18,8 @@ void PrintTo(const VersionCase &c, std::ostream *os)
 }
 
 class AppVersionFromInfo : public ::testing::TestWithParam<VersionCase>
-{};
+{
+};
 
 TEST_P(AppVersionFromInfo, ReadsNameAndVersion)
 {
@@ -28,14 +29,16 @@ TEST_P(AppVersionFromInfo, ReadsNameAndVersion)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppVersionFromInfo,
     ::testing::Values(
-        VersionCase{"both", {{"CFBundleDisplayName", "Tovrik Beta"}, {"CFBundleShortVersionString", "1.2.3"}},
+        VersionCase{"both",
+                    {{"CFBundleDisplayName", "Tovrik Beta"}, {"CFBundleShortVersionString", "1.2.3"}},
                     "Tovrik Beta 1.2.3"},
         VersionCase{"neither", {}, "Tovrik ?"},
-        VersionCase{"spacesOnlyName", {{"CFBundleDisplayName", "   "}, {"CFBundleShortVersionString", "2.0"}},
+        VersionCase{"spacesOnlyName",
+                    {{"CFBundleDisplayName", "   "}, {"CFBundleShortVersionString", "2.0"}},
                     "Tovrik 2.0"},
         VersionCase{"trailingLineBreak", {{"CFBundleShortVersionString", "1.4.0\n"}}, "Tovrik 1.4.0"},
-        VersionCase{"numberIsNotText", {{"CFBundleDisplayName", 42}, {"CFBundleShortVersionString", 3}},
-                    "Tovrik ?"}),
+        VersionCase{
+            "numberIsNotText", {{"CFBundleDisplayName", 42}, {"CFBundleShortVersionString", 3}}, "Tovrik ?"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(InfoDictionary, OnlyTextValuesCount)

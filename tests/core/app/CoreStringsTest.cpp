@@ -50,6 +50,14 @@ TEST(CoreStrings, TableListsTheCoreTextsWithTheirComments)
         {"The model failed.", "An error"},
         {"The account is on the waitlist.", "An error"},
         {"Sign in to use Tovrik.", "An error"},
+        {"Professional", "A rewrite style, in the Rewrite As menu"},
+        {"Concise", "A rewrite style, in the Rewrite As menu"},
+        {"Clearer", "A rewrite style, in the Rewrite As menu"},
+        {"Email", "A rewrite style, in the Rewrite As menu"},
+        {"Polished and formal enough for work.", "What the Professional style does"},
+        {"The same in fewer words, every fact kept.", "What the Concise style does"},
+        {"Put in order, in paragraphs and lists, in your own words.", "What the Clearer style does"},
+        {"Ready to send: a greeting, short paragraphs and a sign-off.", "What the Email style does"},
     };
     for (const auto &[source, comment] : expected) {
         SCOPED_TRACE(source);

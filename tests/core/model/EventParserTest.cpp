@@ -100,17 +100,17 @@ TEST(EventParser, DispatchResetsNameAndData)
 // nothing more comes out, so a reply cannot be assembled with a piece missing.
 TEST(EventParser, OversizedEventPoisonsTheStream)
 {
-    EventParser parser;
-    const QString chunk(EventParser::maxEventLength / 4, u'x');
+    EventParser parser(10);
     parser.feed(u"event: delta");
-    for (int i = 0; i < 3; ++i)
-        parser.feed(QStringLiteral("data: ") + chunk);
+    parser.feed(u"data: 1234");
+    parser.feed(u"data: 12345"); // 4 + line feed + 5
     EXPECT_FALSE(parser.overflowed());
-    EXPECT_EQ(parser.joinedData().size(), 3 * chunk.size() + 2);
+    EXPECT_EQ(parser.joinedData(), QString("1234\n12345"));
 
-    parser.feed(QStringLiteral("data: ") + chunk);
+    parser.feed(u"data");
     EXPECT_TRUE(parser.overflowed());
     EXPECT_TRUE(parser.joinedData().isEmpty());
+    EXPECT_TRUE(parser.feed(u"").isEmpty());
     EXPECT_TRUE(parser.feed(u"event: done").isEmpty());
     EXPECT_TRUE(parser.feed(u"data: {}").isEmpty());
     EXPECT_TRUE(parser.dispatch().isEmpty());
@@ -118,24 +118,27 @@ TEST(EventParser, OversizedEventPoisonsTheStream)
 
 TEST(EventParser, EmptyDataLinesCountAgainstTheBound)
 {
-    EventParser parser;
-    for (qsizetype i = 0; i < EventParser::maxEventLength; ++i)
+    EventParser parser(3);
+    for (int i = 0; i < 4; ++i)
         parser.feed(u"data");
     EXPECT_FALSE(parser.overflowed());
-    EXPECT_EQ(parser.joinedData().size(), EventParser::maxEventLength - 1);
-    parser.feed(u"data");
-    EXPECT_FALSE(parser.overflowed());
+    EXPECT_EQ(parser.dataLineCount(), 4);
     parser.feed(u"data");
     EXPECT_TRUE(parser.overflowed());
 }
 
-TEST(EventParser, EventAtTheBoundStillArrives)
+TEST(EventParser, DefaultBoundLetsLargeEventsThrough)
 {
     EventParser parser;
-    parser.feed(QStringLiteral("data: ") + QString(EventParser::maxEventLength, u'x'));
+    const QString largest(EventParser::defaultMaxEventLength, u'x');
+    parser.feed(QStringLiteral("data: ") + largest);
     const QList<EventParser::Event> events = parser.dispatch();
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events.first().data.size(), EventParser::maxEventLength);
+    EXPECT_EQ(events.first().data, largest);
+
+    parser.feed(QStringLiteral("data: ") + largest);
+    parser.feed(u"data");
+    EXPECT_TRUE(parser.overflowed());
 }
 
 } // namespace

@@ -10,6 +10,10 @@ TEST(TranslationReverts, PutsTheOriginalBackInTheSelectionsWhiteSpace)
     reverts.record(" Bonjour le monde\n", "  Hello world ", 10);
     EXPECT_EQ(reverts.original("\tBonjour le monde  ", 20), "\tHello world  ");
     EXPECT_EQ(reverts.original("Bonjour le monde", 20), "Hello world");
+    // White space is Unicode's: a no-break space and an em space count, a zero-width space does not.
+    EXPECT_EQ(reverts.original(QStringLiteral("\u00a0Bonjour le monde\u2003"), 20),
+              QStringLiteral("\u00a0Hello world\u2003"));
+    EXPECT_EQ(reverts.original(QStringLiteral("\u200bBonjour le monde"), 20), std::nullopt);
 }
 
 TEST(TranslationReverts, MatchesAcrossLineEndingsAndComposition)

@@ -1,0 +1,288 @@
+#include "TovrikCore/metrics/ClientMetrics.h"
+#include "TovrikCore/metrics/ClientMetricsBatch.h"
+#include "TovrikCore/runtime/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace {
+
+// The minimum time an access token must still be valid when a batch goes out.
+constexpr double tokenMinimumValidity = 60.0;
+
+QUrl metricsUrl(QUrl base)
+{
+    QString path = base.path();
+    if (!path.endsWith(u'/'))
+        base.setPath(path + u'/');
+    return base.resolved(QUrl(QStringLiteral("v1/metrics")));
+}
+
+QCoro::Task<std::optional<int>> post(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                     QByteArray body, CancelToken cancel)
+{
+    if (!session || cancel.isCancelled())
+        co_return std::nullopt;
+    QPointer<QNetworkReply> reply = session->post(request, body);
+    {
+        auto abort = cancel.onCancel([reply] {
+            if (reply)
+                reply->abort();
+        });
+        if (!reply->isFinished())
+            co_await reply.get();
+    }
+    if (!reply)
+        co_return std::nullopt;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool failed = reply->error() != QNetworkReply::NoError && !status.isValid();
+    // Not deleted here: this may run inside the reply's own finished signal.
+    reply->deleteLater();
+    if (failed)
+        co_return std::nullopt;
+    co_return status.isValid() ? status.toInt() : 0;
+}
+
+QCoro::Task<std::optional<QString>> accountToken(std::shared_ptr<ClientMetrics::TokenSource> account)
+{
+    if (account->isSignedOut())
+        co_return std::nullopt;
+    co_return co_await account->accessToken(tokenMinimumValidity);
+}
+
+QCoro::Task<std::optional<QString>> fixedToken(QString token)
+{
+    co_return token;
+}
+
+} // namespace
+
+std::unique_ptr<ClientMetrics> ClientMetrics::create(const QUrl &baseURL, const QString &appVersion,
+                                                     const QList<qint64> &osVersion, Services services,
+                                                     QObject *parent)
+{
+    const auto app = normalizedAppVersion(appVersion);
+    if (!app)
+        return nullptr;
+    const auto os = osVersionString(osVersion);
+    if (!os)
+        return nullptr;
+    Q_ASSERT(services.bearer && services.transport && services.scheduler);
+    return std::unique_ptr<ClientMetrics>(
+        new ClientMetrics(metricsUrl(baseURL), *app, *os, std::move(services), parent));
+}
+
+ClientMetrics::ClientMetrics(QUrl url, QString appVersion, QString osVersion, Services services,
+                             QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_appVersion(std::move(appVersion)),
+      m_osVersion(std::move(osVersion)), m_services(std::move(services))
+{
+}
+
+ClientMetrics::~ClientMetrics()
+{
+    stop();
+}
+
+ClientMetrics::Bearer ClientMetrics::bearer(const QString &developerToken)
+{
+    return [developerToken] { return fixedToken(developerToken); };
+}
+
+ClientMetrics::Bearer ClientMetrics::bearer(std::shared_ptr<TokenSource> account)
+{
+    return [account] { return accountToken(account); };
+}
+
+ClientMetrics::Transport ClientMetrics::networkTransport(QNetworkAccessManager *session)
+{
+    return [session = QPointer(session)](QNetworkRequest request, QByteArray body, CancelToken cancel) {
+        return post(session, std::move(request), std::move(body), std::move(cancel));
+    };
+}
+
+void ClientMetrics::record(const ClientMetricEvent &event)
+{
+    {
+        std::lock_guard lock(m_arrivingMutex);
+        m_arriving.append(event);
+    }
+    // Whichever of these queued calls runs first moves every arrived event, in arrival order.
+    QMetaObject::invokeMethod(this, &ClientMetrics::drainArrivals, Qt::QueuedConnection);
+}
+
+void ClientMetrics::drainArrivals()
+{
+    QList<ClientMetricEvent> arrived;
+    {
+        std::lock_guard lock(m_arrivingMutex);
+        arrived.swap(m_arriving);
+    }
+    if (m_stopped)
+        return;
+    for (const ClientMetricEvent &event : std::as_const(arrived))
+        enqueue(event);
+}
+
+void ClientMetrics::enqueue(const ClientMetricEvent &event)
+{
+    m_queue.push_back(event);
+    while (m_queue.size() > size_t(maxQueued))
+        m_queue.pop_front();
+    if (m_queue.size() >= size_t(sendThreshold)) {
+        startSending();
+        return;
+    }
+    if (m_timer)
+        return;
+    m_timer = CancelToken();
+    runTimer(*m_timer);
+}
+
+QCoro::Task<> ClientMetrics::runTimer(CancelToken token)
+{
+    // The timer holds the queue only weakly: once the queue is gone it ends quietly.
+    QPointer self(this);
+    Scheduler *scheduler = m_services.scheduler;
+    const bool elapsed = co_await scheduler->sleep(flushInterval, token);
+    if (!elapsed || !self)
+        co_return;
+    timerFired();
+}
+
+void ClientMetrics::timerFired()
+{
+    m_timer.reset();
+    startSending();
+}
+
+bool ClientMetrics::startSending()
+{
+    if (m_sending || m_queue.empty() || m_stopped)
+        return false;
+    m_sending = true;
+    // The loop begins once the current turn is over, so that every event arriving in this turn
+    // can join its first batch.
+    QMetaObject::invokeMethod(
+        this, [this] { sendQueued(); }, Qt::QueuedConnection);
+    return true;
+}
+
+QCoro::Task<> ClientMetrics::sendQueued()
+{
+    QPointer self(this);
+    while (!m_queue.empty()) {
+        // Asked afresh for every batch: an access token may expire between two batches.
+        const std::optional<QString> token = co_await m_services.bearer();
+        if (!self)
+            co_return;
+        if (m_stopped)
+            break;
+        if (!token) {
+            m_queue.clear();
+            break;
+        }
+        // Taken only now, so that events that came in while the token was fetched can join.
+        const qsizetype count = std::min<qsizetype>(qsizetype(m_queue.size()), ClientMetricsBatch::maxEvents);
+        QList<ClientMetricEvent> batch(m_queue.begin(), m_queue.begin() + count);
+        m_queue.erase(m_queue.begin(), m_queue.begin() + count);
+        auto request = makeRequest(batch, *token);
+        if (!request)
+            continue;
+        // Neither the status nor a failure matters: a batch is never sent twice.
+        co_await m_services.transport(request->first, request->second, m_inFlight);
+        if (!self)
+            co_return;
+        if (m_stopped)
+            break;
+    }
+    m_sending = false;
+    Q_EMIT sendingEnded();
+}
+
+std::optional<std::pair<QNetworkRequest, QByteArray>>
+ClientMetrics::makeRequest(const QList<ClientMetricEvent> &events, const QString &token) const
+{
+    const ClientMetricsBatch batch{QString::fromLatin1(ClientMetricsBatch::thisPlatform), m_appVersion,
+                                   m_osVersion, events};
+    QByteArray body = batch.encode();
+    if (body.isEmpty())
+        return std::nullopt;
+    QNetworkRequest request(m_url);
+    request.setTransferTimeout(requestTimeoutMs);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Content-Type", "application/json");
+    if (m_services.acceptLanguage)
+        request.setRawHeader("Accept-Language", m_services.acceptLanguage().toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    return std::pair{request, body};
+}
+
+QCoro::Task<> ClientMetrics::flush()
+{
+    QPointer self(this);
+    drainArrivals();
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+    while (self && m_sending)
+        co_await qCoro(this, &ClientMetrics::sendingEnded);
+    if (self && startSending())
+        co_await qCoro(this, &ClientMetrics::sendingEnded);
+}
+
+namespace {
+
+QCoro::Task<> flushThenWake(QPointer<ClientMetrics> metrics, std::shared_ptr<bool> done, CancelToken wake)
+{
+    if (metrics)
+        co_await metrics->flush();
+    *done = true;
+    wake.cancel();
+}
+
+} // namespace
+
+QCoro::Task<> ClientMetrics::flushForQuit(double limit)
+{
+    QPointer self(this);
+    auto done = std::make_shared<bool>(false);
+    CancelToken flushEnded;
+    flushThenWake(this, done, flushEnded);
+    if (!*done)
+        co_await m_services.scheduler->sleep(limit, flushEnded);
+    if (self && !*done)
+        stop();
+}
+
+void ClientMetrics::waitForFlushAtQuit(double limit)
+{
+    QCoro::waitFor(flushForQuit(limit));
+    // The abandoned replies were handed to deleteLater; delete them now, as the event loop
+    // that would have done it has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ClientMetrics::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_queue.clear();
+    {
+        std::lock_guard lock(m_arrivingMutex);
+        m_arriving.clear();
+    }
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+    // Last: aborting the request resumes the send loop, which now finds the queue stopped.
+    m_inFlight.cancel();
+}

@@ -1,0 +1,15 @@
+#include "TovrikCore/pasteboard/ClipboardPutBack.h"
+
+PutBackStep ClipboardPutBack::step(double writtenAt, std::optional<double> lastReadAt, bool stillOurs,
+                                   double now)
+{
+    // A read from before this item was written belongs to an earlier paste.
+    if (lastReadAt && *lastReadAt >= writtenAt) {
+        const double deadline = *lastReadAt + readSettle;
+        return now < deadline ? PutBackStep::wait(deadline) : PutBackStep::putBack();
+    }
+    if (!stillOurs)
+        return PutBackStep::keepNewer();
+    const double deadline = writtenAt + readWindow;
+    return now < deadline ? PutBackStep::wait(deadline) : PutBackStep::leaveResult();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHashFunctions>
+
+#include <optional>
+
+// The decision of one poll after a paste.
+struct PutBackStep
+{
+    enum class Kind {
+        wait,        // nothing to do yet; decided again at `until` unless a read comes first
+        putBack,     // the target has read the paste: give the user's clipboard back now
+        leaveResult, // the paste was not read in time: leave the result on the clipboard
+        keepNewer,   // someone copied something newer: touch nothing
+    };
+
+    Kind kind;
+    double until = 0; // only for wait
+
+    static PutBackStep wait(double until) { return {Kind::wait, until}; }
+    static PutBackStep putBack() { return {Kind::putBack}; }
+    static PutBackStep leaveResult() { return {Kind::leaveResult}; }
+    static PutBackStep keepNewer() { return {Kind::keepNewer}; }
+
+    friend bool operator==(const PutBackStep &a, const PutBackStep &b)
+    {
+        return a.kind == b.kind && (a.kind != Kind::wait || a.until == b.until);
+    }
+};
+
+// What the application's paste reports.
+enum class PasteOutcome {
+    pasted,    // the item was read and the clipboard given back
+    notPasted, // never read; the result was left on the clipboard
+    newerCopy, // the clipboard changed meanwhile and was left alone
+};
+
+inline size_t qHash(PasteOutcome outcome, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(outcome), seed);
+}
+
+// When to give the user's clipboard back after a paste. All times are seconds on one monotonic
+// clock.
+namespace ClipboardPutBack {
+
+// After the target read the pasted item, it may read again (several formats, a second request);
+// the user's clipboard comes back only once reading has settled.
+inline constexpr double readSettle = 0.15;
+// A paste nobody reads within this time did not land; the result stays on the clipboard so the
+// user can paste it by hand.
+inline constexpr double readWindow = 2.0;
+
+// `writtenAt`: when the paste item was written; `lastReadAt`: when the target last read it;
+// `stillOurs`: whether the clipboard still holds the item.
+PutBackStep step(double writtenAt, std::optional<double> lastReadAt, bool stillOurs, double now);
+
+} // namespace ClipboardPutBack
