@@ -19,20 +19,12 @@ bool isCancel(const AccountController::SignInFailure &failure)
     return session && session->code == SignInSessionError::canceledLogin;
 }
 
-// What "offline" looks like to the network layer: no route, no name resolution, the link went
-// away mid-request.
-bool isOffline(const NetworkFailure &failure)
+// What "offline" looks like to the network layer: no network or server to reach, no name
+// resolution, a connection that went away mid-request.
+bool isOffline(const NetworkError &failure)
 {
-    switch (failure.error) {
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
-    }
+    return failure.kind == NetworkError::Kind::offline || failure.kind == NetworkError::Kind::hostNotFound ||
+           failure.kind == NetworkError::Kind::connectionLost;
 }
 
 } // namespace
@@ -131,7 +123,7 @@ void AccountController::openAccountPage()
 
 QString AccountController::failureMessage(const SignInFailure &failure)
 {
-    if (const auto *network = std::get_if<NetworkFailure>(&failure); network && isOffline(*network)) {
+    if (const auto *network = std::get_if<NetworkError>(&failure); network && isOffline(*network)) {
         //: A sign-in failure
         return QCoreApplication::translate("Tovrik", "You're offline. Try again when you're connected.");
     }

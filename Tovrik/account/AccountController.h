@@ -24,7 +24,7 @@ public:
 
     // Every way a browser sign-in can fail.
     using SignInFailure =
-        std::variant<AccountError, NetworkFailure, CredentialStoreFailure, SignInSessionError>;
+        std::variant<AccountError, NetworkError, CredentialStoreFailure, SignInSessionError>;
 
     static constexpr const char *redirectURI = "tovrik://auth/callback";
     static constexpr const char *callbackScheme = "tovrik";

@@ -1,12 +1,13 @@
 #include "TovrikCore/account/Account.h"
 
 #include "TovrikCore/account/TokenRefresh.h"
+#include "TovrikCore/lang/PreferredLanguages.h"
+#include "TovrikCore/net/AcceptLanguage.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QLoggingCategory>
 
 #include <openssl/evp.h>
@@ -25,20 +26,8 @@ constexpr int maxTokenAttempts = 3;
 constexpr double retryValidity = 60;
 // A prefetch asks for more than a request needs, so the request that follows finds it cached.
 constexpr double prefetchValidity = 120;
+constexpr double requestTimeout = 20;
 constexpr double distantPast = -std::numeric_limits<double>::infinity();
-
-// The "Accept-Language" value: the preferred languages, the first as it is and the next eight
-// weighted from 0.9 down to 0.2.
-QByteArray acceptLanguage()
-{
-    QStringList languages = QLocale::system().uiLanguages();
-    if (languages.isEmpty())
-        languages = {QStringLiteral("en")};
-    QStringList entries;
-    for (int i = 0; i < languages.size() && i < 9; ++i)
-        entries << (i == 0 ? languages[i] : languages[i] + QStringLiteral(";q=0.") + QString::number(10 - i));
-    return entries.join(QStringLiteral(", ")).toUtf8();
-}
 
 // Byte-by-byte UTF-8 escaping that leaves only the unreserved characters as they are.
 QByteArray escapeQueryValue(const QString &value)
@@ -122,6 +111,11 @@ Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTr
     : Account(
           std::move(baseURL), std::move(store), std::move(transport),
           [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }, &Account::sha256, parent)
+{
+}
+
+Account::Account(QUrl baseURL, std::shared_ptr<CredentialStore> store)
+    : Account(std::move(baseURL), std::move(store), sessionTransport())
 {
 }
 
@@ -220,7 +214,7 @@ QCoro::Task<void> Account::refreshSession()
         co_return; // a sign-out or a sign-in happened meanwhile
     if (!reply || (reply->status != 200 && reply->status != 401)) {
         qCInfo(lcAccount) << "Session check without an answer:"
-                          << (reply ? QString::number(reply->status) : reply.error().text);
+                          << (reply ? QString::number(reply->status) : reply.error().description());
         // Offline: a stored session keeps the user signed in, without a confirmed address.
         if (!m_state.isSignedIn())
             setState(State::signedIn(std::nullopt, m_lastAccess));
@@ -337,7 +331,7 @@ QCoro::Task<std::expected<void, AccountFailure>> Account::completeSignIn(QString
     }
     if (reply->status != 200) {
         qCInfo(lcAccount) << "The code exchange failed, status" << reply->status;
-        co_return std::unexpected(AccountError::http(reply->status, errorCode(reply->body)));
+        co_return std::unexpected(AccountError::http(int(reply->status), errorCode(reply->body)));
     }
     const auto exchanged = ExchangeReply::decode(reply->body);
     if (!exchanged)
@@ -372,7 +366,32 @@ bool Account::cachedTokenServes(double minimumValidity) const
            accessClaim(m_cached->token) != Access::waitlist;
 }
 
-QCoro::Task<std::expected<QString, AccountFailure>> Account::accessToken(double minimumValidity)
+QCoro::Task<std::expected<QString, AccessTokenError>> Account::accessToken(double minimumValidity)
+{
+    const auto token = co_await accessTokenOrFailure(minimumValidity);
+    if (!token)
+        co_return std::unexpected(tokenError(token.error()));
+    co_return *token;
+}
+
+AccessTokenError Account::tokenError(const AccountFailure &failure)
+{
+    if (const auto *network = std::get_if<NetworkError>(&failure))
+        return AccessTokenError::networkFailure(*network);
+    if (const auto *store = std::get_if<CredentialStoreFailure>(&failure))
+        return AccessTokenError::other(store->text);
+    const auto &error = std::get<AccountError>(failure);
+    switch (error.kind()) {
+    case AccountError::Kind::signedOut:
+        return AccessTokenError::signedOut();
+    case AccountError::Kind::http:
+        return AccessTokenError::http(error.status(), error.code());
+    default:
+        return AccessTokenError::other(QStringLiteral("the account refused the sign-in"));
+    }
+}
+
+QCoro::Task<std::expected<QString, AccountFailure>> Account::accessTokenOrFailure(double minimumValidity)
 {
     std::optional<AccountFailure> lastFailure;
     for (int attempt = 0; attempt < maxTokenAttempts; ++attempt) {
@@ -446,7 +465,9 @@ void Account::prefetchAccessToken()
     if (!m_cached && m_state.access() == Access::waitlist)
         return;
     // Started and left to run; its result lands in the cache.
-    [](Account *account) -> QCoro::Task<void> { co_await account->accessToken(prefetchValidity); }(this);
+    [](Account *account) -> QCoro::Task<void> {
+        co_await account->accessTokenOrFailure(prefetchValidity);
+    }(this);
 }
 
 void Account::applyAccessClaim(const QString &token)
@@ -469,7 +490,7 @@ Account::fetchAccessToken(AccountTransport transport, HttpRequest request)
     if (reply->status == 401)
         co_return std::unexpected(AccountError::signedOut());
     if (reply->status != 200)
-        co_return std::unexpected(AccountError::http(reply->status, errorCode(reply->body)));
+        co_return std::unexpected(AccountError::http(int(reply->status), errorCode(reply->body)));
     const auto decoded = TokenReply::decode(reply->body);
     if (!decoded)
         co_return std::unexpected(AccountError::http(200, std::nullopt));
@@ -531,8 +552,9 @@ QUrl Account::appendingPath(const QUrl &base, const QString &path)
 HttpRequest Account::request(const QString &path, const std::optional<QString> &bearer) const
 {
     HttpRequest out;
+    out.timeout = requestTimeout;
     out.url = appendingPath(m_baseURL, path);
-    out.setHeader("Accept-Language", acceptLanguage());
+    out.setHeader("Accept-Language", acceptLanguageHeader(preferredLanguages()));
     if (bearer)
         out.setHeader("Authorization", "Bearer " + bearer->toUtf8());
     return out;

@@ -6,6 +6,7 @@
 #include "TovrikCore/account/AccountState.h"
 #include "TovrikCore/account/CredentialStore.h"
 #include "TovrikCore/account/SignInAttempt.h"
+#include "TovrikCore/model/AccountCredentials.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,7 +25,7 @@ class TokenRefresh;
 // awaits (the transport, the store, a shared token request), and the generation and claim
 // counters decide which result still counts after such an await. The account must outlive
 // every call into it.
-class Account : public QObject
+class Account : public QObject, public AccessTokenSource
 {
     Q_OBJECT
 
@@ -55,6 +56,8 @@ public:
     // The system's clock and OpenSSL's SHA-256.
     Account(QUrl baseURL, std::shared_ptr<CredentialStore> store, AccountTransport transport,
             QObject *parent = nullptr);
+    // Also the program's one HTTP session.
+    Account(QUrl baseURL, std::shared_ptr<CredentialStore> store);
     ~Account() override;
 
     const QUrl &baseURL() const { return m_baseURL; }
@@ -76,9 +79,14 @@ public:
     // Checks the browser's callback, exchanges its code, stores the session and checks it.
     QCoro::Task<std::expected<void, AccountFailure>> completeSignIn(QString callback, SignInAttempt attempt);
 
-    QCoro::Task<std::expected<QString, AccountFailure>> accessToken(double minimumValidity = 60);
-    void forgetAccessToken();
-    void prefetchAccessToken();
+    // An access token with more than `minimumValidity` seconds left: the cached one, or the one
+    // of the single request that this call starts or joins. Its failures as the account has them.
+    QCoro::Task<std::expected<QString, AccountFailure>> accessTokenOrFailure(double minimumValidity = 60);
+    // The same for the text model and the metrics, with the failures as they tell them apart.
+    QCoro::Task<std::expected<QString, AccessTokenError>> accessToken(double minimumValidity = 60) override;
+    void forgetAccessToken() override;
+    void prefetchAccessToken() override;
+    static AccessTokenError tokenError(const AccountFailure &failure);
     // Takes the access level a freshly received access token carries.
     void applyAccessClaim(const QString &token);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QNetworkReply>
+#include "TovrikCore/net/NetworkError.h"
+
 #include <QString>
 
 #include <optional>
@@ -44,15 +45,6 @@ private:
     std::optional<QString> m_code;
 };
 
-// No reply from the server: no connection, a time-out, a cancellation. Passed on unchanged.
-struct NetworkFailure
-{
-    QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
-    QString text; // the network layer's description, for logs; never carries a token
-
-    bool operator==(const NetworkFailure &) const = default;
-};
-
 // The secret store could not do what was asked (no Secret Service, locked, refused).
 struct CredentialStoreFailure
 {
@@ -64,4 +56,4 @@ struct CredentialStoreFailure
 
 // Every way an account operation can fail: its own errors, and the transport's and the store's
 // failures as they came.
-using AccountFailure = std::variant<AccountError, NetworkFailure, CredentialStoreFailure>;
+using AccountFailure = std::variant<AccountError, NetworkError, CredentialStoreFailure>;

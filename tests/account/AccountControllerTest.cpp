@@ -40,9 +40,9 @@ const char *const expired = "The sign-in link expired or was already used. Try a
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureMessageTest,
     ::testing::Values(
-        MessageCase{"offline", NetworkFailure{QNetworkReply::HostNotFoundError, {}},
+        MessageCase{"offline", NetworkError{NetworkError::Kind::offline, {}},
                     "You're offline. Try again when you're connected."},
-        MessageCase{"timedOut", NetworkFailure{QNetworkReply::TimeoutError, {}}, retry},
+        MessageCase{"timedOut", NetworkError{NetworkError::Kind::timedOut, {}}, retry},
         MessageCase{"rateLimitedAnyStatus", AccountError::http(400, QStringLiteral("RATE_LIMITED")),
                     "Too many attempts. Try again in a minute."},
         MessageCase{"rateLimitedOtherCase", AccountError::http(429, QStringLiteral("rate_limited")), retry},
@@ -69,9 +69,11 @@ TEST(AccountControllerModeTest, WithoutAnAccountSignInDoesNothing)
         return true;
     };
     SignInSession session(channel, open, time);
-    Account account(
-        QUrl(QStringLiteral("https://tovrik.example/base")), std::make_shared<MemoryCredentialStore>(),
-        [](HttpRequest) -> QCoro::Task<std::expected<HttpReply, NetworkFailure>> { co_return HttpReply{}; });
+    Account account(QUrl(QStringLiteral("https://tovrik.example/base")),
+                    std::make_shared<MemoryCredentialStore>(),
+                    [](HttpRequest) -> QCoro::Task<std::expected<HttpResponse, NetworkError>> {
+                        co_return HttpResponse{};
+                    });
 
     AccountController developer(Mode::developerToken, &account, &session,
                                 QUrl(QStringLiteral("https://tovrik.example/base")), open);
@@ -95,7 +97,8 @@ protected:
     PrivateRuntimeDir runtime;
     LiveServer live;
     VirtualScheduler time;
-    QNetworkAccessManager nam;
+    QNetworkAccessManager nam; // the browser's
+    HttpSession http;          // the program's
     CallbackChannel channel;
     QList<QUrl> opened;
     SignInSession session{channel,
@@ -104,7 +107,7 @@ protected:
                               return true;
                           },
                           time};
-    Account account{live.url(), std::make_shared<MemoryCredentialStore>(), networkTransport(&nam)};
+    Account account{live.url(), std::make_shared<MemoryCredentialStore>(), sessionTransport(&http)};
     AccountController controller{Mode::account, &account, &session, live.url(),
                                  [](const QUrl &) { return true; }};
 

@@ -78,7 +78,7 @@ AccountTransport recording(AccountTransport inner, std::vector<HttpRequest> &sen
                            std::vector<QByteArray> &replies)
 {
     return [inner, &sent,
-            &replies](HttpRequest request) -> QCoro::Task<std::expected<HttpReply, NetworkFailure>> {
+            &replies](HttpRequest request) -> QCoro::Task<std::expected<HttpResponse, NetworkError>> {
         sent.push_back(request);
         auto reply = co_await inner(request);
         if (reply)
@@ -98,7 +98,8 @@ class LiveSignInTest : public ::testing::Test
 protected:
     PrivateRuntimeDir runtime;
     LiveServer live;
-    QNetworkAccessManager nam;
+    QNetworkAccessManager nam; // the browser's
+    HttpSession http;          // the program's
     std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
     std::vector<HttpRequest> sent;
     std::vector<QByteArray> replies;
@@ -106,7 +107,8 @@ protected:
 
     std::unique_ptr<Account> makeAccount()
     {
-        return std::make_unique<Account>(live.url(), store, recording(networkTransport(&nam), sent, replies));
+        return std::make_unique<Account>(live.url(), store,
+                                         recording(sessionTransport(&http), sent, replies));
     }
 
     QString browse(const SignInAttempt &attempt, const QString &password = QStringLiteral("correct horse"))

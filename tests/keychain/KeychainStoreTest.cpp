@@ -65,18 +65,19 @@ TEST(KeychainAccountTest, OriginIsSchemeHostAndPortOnly)
 TEST(KeychainSessionTest, TheSessionSurvivesARestartOfTheProgram)
 {
     LiveServer live;
-    QNetworkAccessManager nam;
+    QNetworkAccessManager nam; // the browser's
+    HttpSession http;          // the program's
     const QString origin = KeychainCredentialStore::accountFor(live.url());
     {
         Account account(live.url(), std::make_shared<KeychainCredentialStore>(service, origin),
-                        networkTransport(&nam));
+                        sessionTransport(&http));
         const SignInAttempt attempt = account.beginSignIn(QStringLiteral("tovrik://auth/callback"));
         const QString callback = QCoro::waitFor(submitLoginForm(
             nam, attempt.url, QStringLiteral("ana@example.com"), QStringLiteral("correct horse")));
         ASSERT_TRUE(QCoro::waitFor(account.completeSignIn(callback, attempt)));
     }
     Account restarted(live.url(), std::make_shared<KeychainCredentialStore>(service, origin),
-                      networkTransport(&nam));
+                      sessionTransport(&http));
     QCoro::waitFor(restarted.refreshSession());
     EXPECT_EQ(restarted.state(), State::signedIn(QStringLiteral("ana@example.com"), Access::tester));
 

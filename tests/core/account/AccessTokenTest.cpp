@@ -31,7 +31,7 @@ protected:
 
     QString token(double minimum = 60)
     {
-        const auto result = QCoro::waitFor(account->accessToken(minimum));
+        const auto result = QCoro::waitFor(account->accessTokenOrFailure(minimum));
         return result ? *result : QString();
     }
 };
@@ -39,8 +39,8 @@ protected:
 TEST_F(AccessTokenTest, ConcurrentCallersShareOneRequest)
 {
     server.holding = true;
-    auto first = account->accessToken();
-    auto second = account->accessToken(120);
+    auto first = account->accessTokenOrFailure();
+    auto second = account->accessTokenOrFailure(120);
     EXPECT_EQ(server.held(), 1);
     server.release();
     const auto a = QCoro::waitFor(std::move(first));
@@ -94,7 +94,7 @@ TEST_F(AccessTokenTest, PrefetchFillsTheCacheForTheNextRequest)
 TEST_F(AccessTokenTest, UnauthorizedSignsOutAndDeletesTheSession)
 {
     server.handler = [](const HttpRequest &) { return json(401, "{}"); };
-    const auto result = QCoro::waitFor(account->accessToken());
+    const auto result = QCoro::waitFor(account->accessTokenOrFailure());
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<AccountError>(result.error()), AccountError::signedOut());
     EXPECT_EQ(account->state(), State::signedOut());
@@ -104,20 +104,20 @@ TEST_F(AccessTokenTest, UnauthorizedSignsOutAndDeletesTheSession)
 TEST_F(AccessTokenTest, ServerErrorKeepsTheStateAndIsNotRetried)
 {
     server.handler = [](const HttpRequest &) { return json(500, R"({"code":"BOOM"})"); };
-    const auto result = QCoro::waitFor(account->accessToken());
+    const auto result = QCoro::waitFor(account->accessTokenOrFailure());
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<AccountError>(result.error()), AccountError::http(500, QStringLiteral("BOOM")));
     EXPECT_EQ(account->state(), State::signedIn(QStringLiteral("a@b.c"), Access::user));
     EXPECT_EQ(server.requests.size(), 1u);
-    QCoro::waitFor(account->accessToken());
+    QCoro::waitFor(account->accessTokenOrFailure());
     EXPECT_EQ(server.requests.size(), 2u);
 }
 
 TEST_F(AccessTokenTest, SignOutWhileWaitingFailsEveryCallerAndCachesNothing)
 {
     server.holding = true;
-    auto first = account->accessToken();
-    auto second = account->accessToken();
+    auto first = account->accessTokenOrFailure();
+    auto second = account->accessTokenOrFailure();
     server.holding = false;
     QCoro::waitFor(account->signOut());
     server.release();
@@ -127,7 +127,7 @@ TEST_F(AccessTokenTest, SignOutWhileWaitingFailsEveryCallerAndCachesNothing)
         EXPECT_EQ(std::get<AccountError>(result.error()), AccountError::signedOut());
     }
     account->prefetchAccessToken();
-    const auto after = QCoro::waitFor(account->accessToken());
+    const auto after = QCoro::waitFor(account->accessTokenOrFailure());
     EXPECT_FALSE(after);
     EXPECT_EQ(issued, 1);
 }
@@ -135,8 +135,8 @@ TEST_F(AccessTokenTest, SignOutWhileWaitingFailsEveryCallerAndCachesNothing)
 TEST_F(AccessTokenTest, ANewLevelWhileWaitingMakesCallersFetchUnderTheNewKey)
 {
     server.holding = true;
-    auto first = account->accessToken();
-    auto second = account->accessToken();
+    auto first = account->accessTokenOrFailure();
+    auto second = account->accessTokenOrFailure();
     ASSERT_EQ(server.held(), 1);
     server.holding = false;
     QCoro::waitFor(account->refreshSession()); // reports "admin": a new revision
@@ -154,7 +154,7 @@ TEST_F(AccessTokenTest, ANewLevelWhileWaitingMakesCallersFetchUnderTheNewKey)
 TEST_F(AccessTokenTest, ForgettingDuringARequestStillCachesItsToken)
 {
     server.holding = true;
-    auto pending = account->accessToken();
+    auto pending = account->accessTokenOrFailure();
     account->forgetAccessToken();
     server.release();
     const auto first = QCoro::waitFor(std::move(pending));
@@ -169,7 +169,7 @@ TEST_F(AccessTokenTest, NoSessionFailsWithoutARequest)
 {
     QCoro::waitFor(account->signOut());
     server.requests.clear();
-    const auto result = QCoro::waitFor(account->accessToken());
+    const auto result = QCoro::waitFor(account->accessTokenOrFailure());
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<AccountError>(result.error()), AccountError::signedOut());
     EXPECT_TRUE(server.requests.empty());

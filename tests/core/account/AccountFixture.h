@@ -62,7 +62,7 @@ protected:
 
     // Answers each endpoint with the given replies; anything else is a 404.
     void answer(
-        std::function<std::expected<HttpReply, NetworkFailure>(const QString &path, const HttpRequest &)> f)
+        std::function<std::expected<HttpResponse, NetworkError>(const QString &path, const HttpRequest &)> f)
     {
         server.handler = [f](const HttpRequest &r) { return f(r.url.path(), r); };
     }
@@ -78,7 +78,7 @@ protected:
     {
         store->value = QStringLiteral("session-1");
         auto previous = server.handler;
-        server.handler = [sessionReply](const HttpRequest &) { return HttpReply{200, sessionReply}; };
+        server.handler = [sessionReply](const HttpRequest &) { return HttpResponse{200, {}, sessionReply}; };
         QCoro::waitFor(account->refreshSession());
         server.handler = previous;
         server.requests.clear();

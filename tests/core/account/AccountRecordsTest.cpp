@@ -140,11 +140,11 @@ TEST(AccountRequestTest, CarriesLanguageAndOnlyTheGivenBearer)
     Account account(QUrl(QStringLiteral("https://h.example")), std::make_shared<MemoryCredentialStore>(),
                     FakeAccountTransport().transport());
     const HttpRequest plain = account.request(QStringLiteral("api/auth/get-session"), std::nullopt);
-    EXPECT_FALSE(plain.header("Accept-Language").isEmpty());
-    EXPECT_TRUE(plain.header("Authorization").isNull());
-    EXPECT_TRUE(plain.header("Cookie").isNull());
+    EXPECT_TRUE(plain.header("Accept-Language").has_value());
+    EXPECT_TRUE(plain.header("Authorization").has_value() == false);
+    EXPECT_TRUE(plain.header("Cookie").has_value() == false);
     EXPECT_EQ(plain.method, "GET");
-    EXPECT_EQ(plain.timeoutMs, 20000);
+    EXPECT_EQ(plain.timeout, 20.0);
     EXPECT_EQ(account.request(QStringLiteral("x"), QStringLiteral("s3")).header("Authorization"),
               "Bearer s3");
 }

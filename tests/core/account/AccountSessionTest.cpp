@@ -17,7 +17,7 @@ TEST_F(AccountTest, OfflineLaunchKeepsTheStoredSessionUntilTheServerAnswers)
 {
     store->value = QStringLiteral("session-1");
     server.handler = [](const HttpRequest &) {
-        return std::unexpected(NetworkFailure{QNetworkReply::HostNotFoundError, QStringLiteral("offline")});
+        return std::unexpected(NetworkError{NetworkError::Kind::hostNotFound, QStringLiteral("offline")});
     };
     QCoro::waitFor(account->refreshSession());
     EXPECT_EQ(account->state(), State::signedIn(std::nullopt, std::nullopt));
@@ -43,7 +43,7 @@ TEST_F(AccountTest, ServerErrorNeverSignsOut)
 
 TEST_F(AccountTest, RepliesWithoutAUserClearTheSession)
 {
-    const std::vector<std::pair<const char *, HttpReply>> replies = {
+    const std::vector<std::pair<const char *, HttpResponse>> replies = {
         {"userNull", json(200, R"({"user":null})")},
         {"userMissing", json(200, "{}")},
         {"jsonNull", json(200, "null")},
@@ -75,11 +75,11 @@ TEST_F(AccountTest, OnlyANewLevelDropsTheCachedAccessToken)
             return json(200, "{\"token\":\"" + accessToken("user", now + 3600).toUtf8() + "\"}");
         return json(200, R"({"user":{"email":"a@b.c","access":"user"}})");
     };
-    QCoro::waitFor(account->accessToken());
+    QCoro::waitFor(account->accessTokenOrFailure());
     const qint64 revision = account->tokenRevision();
     QCoro::waitFor(account->refreshSession());
     EXPECT_EQ(account->tokenRevision(), revision);
-    QCoro::waitFor(account->accessToken());
+    QCoro::waitFor(account->accessTokenOrFailure());
     EXPECT_EQ(server.count(QStringLiteral("api/auth/token")), 1);
 
     server.handler = [](const HttpRequest &) {

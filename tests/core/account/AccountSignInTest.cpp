@@ -104,7 +104,7 @@ TEST_F(SignInTest, ExchangeSendsCodeStateAndVerifierThenChecksTheSession)
     EXPECT_EQ(exchange.method, "POST");
     EXPECT_EQ(exchange.url.path(), QStringLiteral("/api/auth/electron/token"));
     EXPECT_EQ(exchange.header("Content-Type"), "application/json");
-    EXPECT_TRUE(exchange.header("Authorization").isNull());
+    EXPECT_TRUE(exchange.header("Authorization").has_value() == false);
     const QJsonObject body = QJsonDocument::fromJson(exchange.body).object();
     EXPECT_EQ(body.value(QStringLiteral("token")).toString(), QStringLiteral("c1"));
     EXPECT_EQ(body.value(QStringLiteral("state")).toString(), attempt.state);
@@ -120,7 +120,7 @@ TEST_F(SignInTest, ExchangeSendsCodeStateAndVerifierThenChecksTheSession)
 struct ExchangeCase
 {
     const char *name;
-    HttpReply reply;
+    HttpResponse reply;
     AccountError failure;
 };
 
@@ -160,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SignInTest, NoReplyIsTheTransportsFailure)
 {
     server.handler = [](const HttpRequest &) {
-        return std::unexpected(NetworkFailure{QNetworkReply::TimeoutError, QStringLiteral("timed out")});
+        return std::unexpected(NetworkError{NetworkError::Kind::timedOut, QStringLiteral("timed out")});
     };
     const auto result = complete();
     ASSERT_FALSE(result);
-    EXPECT_EQ(std::get<NetworkFailure>(result.error()).error, QNetworkReply::TimeoutError);
+    EXPECT_EQ(std::get<NetworkError>(result.error()).kind, NetworkError::Kind::timedOut);
 }
 
 TEST_F(SignInTest, AStoreThatCannotSaveFailsTheSignIn)

@@ -16,9 +16,9 @@ class FakeAccountTransport : public QObject
     Q_OBJECT
 
 public:
-    using Handler = std::function<std::expected<HttpReply, NetworkFailure>(const HttpRequest &)>;
+    using Handler = std::function<std::expected<HttpResponse, NetworkError>(const HttpRequest &)>;
 
-    Handler handler = [](const HttpRequest &) { return HttpReply{404, {}}; };
+    Handler handler = [](const HttpRequest &) { return HttpResponse{404, {}}; };
     bool holding = false;
     std::vector<HttpRequest> requests;
 
@@ -39,7 +39,7 @@ public:
 
     AccountTransport transport()
     {
-        return [this](HttpRequest request) -> QCoro::Task<std::expected<HttpReply, NetworkFailure>> {
+        return [this](HttpRequest request) -> QCoro::Task<std::expected<HttpResponse, NetworkError>> {
             requests.push_back(request);
             if (holding) {
                 ++m_held;
@@ -66,9 +66,9 @@ inline QString tokenWithPayload(const QByteArray &json)
            QStringLiteral(".sig");
 }
 
-inline HttpReply json(int status, const QByteArray &body)
+inline HttpResponse json(int status, const QByteArray &body)
 {
-    return HttpReply{status, body};
+    return HttpResponse{status, {}, body};
 }
 
 #include <ostream>
