@@ -1,6 +1,8 @@
 #pragma once
 
 #include "server/MetricsRoutes.h"
+#include "server/RewriteEngine.h"
+#include "server/RewriteRoutes.h"
 #include "server/Server.h"
 #include "server/account/AccountRoutes.h"
 
@@ -28,14 +30,16 @@ inline void PrintTo(const QString &text, std::ostream *os)
 class LiveServer
 {
 public:
-    LiveServer()
+    explicit LiveServer(std::optional<Fault> fault = std::nullopt)
         : directory(std::make_shared<AccountDirectory>(
               std::vector<AccountDirectory::User>{{"ana@example.com", "correct horse", "tester"},
                                                   {"ben@example.com", "battery staple", "waitlist"}}))
     {
         ServerOptions options;
         options.testMode = true;
+        options.fault = fault;
         server = std::make_unique<Server>(options);
+        registerRewriteRoutes(*server, std::make_shared<SimpleRewriteEngine>());
         registerMetricsRoutes(*server);
         registerAccountRoutes(*server, directory);
         port = server->bind();
