@@ -1,6 +1,7 @@
 #include "Tovrik/account/AccountController.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -146,6 +147,11 @@ QString AccountController::failureMessage(const SignInFailure &failure)
     }
     //: A sign-in failure
     return QCoreApplication::translate("Tovrik", "Sign-in didn't finish. Try again.");
+}
+
+bool AccountController::openInDefaultBrowser(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 void AccountController::setState(const Account::State &state)

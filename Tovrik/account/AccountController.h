@@ -58,6 +58,10 @@ public:
 
     static QString failureMessage(const SignInFailure &failure);
 
+    // Opens a page in the user's default browser; the opener the program gives the controller
+    // and the sign-in session.
+    static bool openInDefaultBrowser(const QUrl &url);
+
 Q_SIGNALS:
     void stateChanged();
     void isSigningInChanged();
