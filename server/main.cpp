@@ -2,6 +2,7 @@
 #include "server/MetricsRoutes.h"
 #include "server/MetricsValidation.h"
 #include "server/RewriteRoutes.h"
+#include "server/account/AccountRoutes.h"
 #include "server/Server.h"
 
 #include <QCommandLineParser>
@@ -36,7 +37,12 @@ int main(int argc, char **argv)
     const QCommandLineOption testOption("test", "Serve the request log at GET /v1/debug/requests.");
     const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 25).",
                                          "seconds", "25");
-    parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption});
+    const QCommandLineOption usersOption(
+        "users-file", "Accounts that may sign in: a JSON array of {\"email\", \"password\", \"access\"}.", "file");
+    const QCommandLineOption accessLifetimeOption(
+        "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds", "300");
+    parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
+                       accessLifetimeOption});
     parser.process(app);
 
     ServerOptions options;
@@ -75,6 +81,26 @@ int main(int argc, char **argv)
         }
     }
     options.testMode = parser.isSet(testOption);
+    std::vector<AccountDirectory::User> users;
+    if (parser.isSet(usersOption)) {
+        QFile file(parser.value(usersOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tovrik-server: cannot read the users file\n");
+            return 2;
+        }
+        auto parsed = AccountDirectory::parseUsers(file.readAll());
+        if (!parsed) {
+            std::fprintf(stderr, "tovrik-server: %s\n", parsed.error().c_str());
+            return 2;
+        }
+        users = std::move(*parsed);
+    }
+    AccountDirectory::Settings accountSettings;
+    accountSettings.accessTokenLifetime = parser.value(accessLifetimeOption).toDouble(&ok);
+    if (!ok || accountSettings.accessTokenLifetime <= 0) {
+        std::fprintf(stderr, "tovrik-server: --access-token-seconds wants a positive number\n");
+        return 2;
+    }
     if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost")
         std::fprintf(stderr,
                      "tovrik-server: listening beyond loopback over plain HTTP; tokens travel in clear\n");
@@ -89,6 +115,7 @@ int main(int argc, char **argv)
     Server server(options);
     registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
     registerMetricsRoutes(server, validateMetricsBatch);
+    registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
 
     const int port = server.bind();
     if (port < 0) {

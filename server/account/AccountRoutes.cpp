@@ -1,0 +1,281 @@
+#include "server/account/AccountRoutes.h"
+
+#include "server/Server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+constexpr const char *browserCookie = "tovrik_browser";
+
+std::string escapeHtml(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeQuery(const std::string &value)
+{
+    return QByteArray::fromStdString(value).toPercentEncoding("", "~").toStdString();
+}
+
+std::string page(const std::string &title, const std::string &body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" +
+           escapeHtml(title) +
+           "</title>"
+           "<style>body{font-family:sans-serif;max-width:26rem;margin:4rem auto;padding:0 1rem}"
+           "label{display:block;margin:.8rem 0 .2rem}input{width:100%;padding:.4rem;box-sizing:border-box}"
+           "button{margin-top:1rem;padding:.5rem 1.2rem}.error{color:#a00}</style></head><body>" +
+           body + "</body></html>\n";
+}
+
+void sendPage(httplib::Response &response, int status, const std::string &title, const std::string &body)
+{
+    response.status = status;
+    // The pages carry one-time values; nothing may keep them or frame them.
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_content(page(title, body), "text/html; charset=utf-8");
+}
+
+void sendJson(httplib::Response &response, int status, const QJsonObject &object)
+{
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
+                         "application/json");
+}
+
+void sendRefusal(httplib::Response &response, int status, const std::string &code, const std::string &message)
+{
+    sendJson(
+        response, status,
+        QJsonObject{{"code", QString::fromStdString(code)}, {"message", QString::fromStdString(message)}});
+}
+
+std::string bearerOf(const httplib::Request &request)
+{
+    const std::string value = request.get_header_value("Authorization");
+    static const std::string prefix = "Bearer ";
+    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return value.substr(prefix.size());
+}
+
+std::string cookieOf(const httplib::Request &request, const std::string &name)
+{
+    const std::string header = request.get_header_value("Cookie");
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find(';', at);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string pair = header.substr(at, end - at);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.erase(0, 1);
+        if (pair.compare(0, name.size() + 1, name + "=") == 0)
+            return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+struct SignInParameters
+{
+    std::string state;
+    std::string codeChallenge;
+    std::string redirectURI;
+
+    static SignInParameters of(const httplib::Request &request)
+    {
+        return {request.get_param_value("state"), request.get_param_value("code_challenge"),
+                request.get_param_value("redirect_uri")};
+    }
+
+    // Only the program's own callback: the login page must not redirect a code anywhere else.
+    bool valid() const
+    {
+        return !state.empty() && state.size() <= 256 && AccountDirectory::isCodeChallenge(codeChallenge) &&
+               redirectURI == AccountDirectory::redirectURI;
+    }
+};
+
+std::string loginForm(const SignInParameters &parameters, const std::string &email, const std::string &error)
+{
+    std::string body = "<h1>Sign in to Tovrik</h1>";
+    if (!error.empty())
+        body += "<p class=\"error\" role=\"alert\">" + escapeHtml(error) + "</p>";
+    body += "<form method=\"post\" action=\"/login\">"
+            "<input type=\"hidden\" name=\"state\" value=\"" +
+            escapeHtml(parameters.state) +
+            "\">"
+            "<input type=\"hidden\" name=\"code_challenge\" value=\"" +
+            escapeHtml(parameters.codeChallenge) +
+            "\">"
+            "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+            escapeHtml(parameters.redirectURI) +
+            "\">"
+            "<label for=\"email\">E-mail address</label>"
+            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required value=\"" +
+            escapeHtml(email) +
+            "\">"
+            "<label for=\"password\">Password</label>"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+            "required>"
+            "<button type=\"submit\">Sign In</button></form>";
+    return body;
+}
+
+void sendInvalidLink(httplib::Response &response)
+{
+    sendPage(response, 400, "Sign-in link not valid",
+             "<h1>This sign-in link is not valid</h1><p>Start the sign-in again from Tovrik.</p>");
+}
+
+void setBrowserCookie(httplib::Response &response, const std::string &value)
+{
+    response.set_header("Set-Cookie",
+                        std::string(browserCookie) + "=" + value + "; Path=/; HttpOnly; SameSite=Lax");
+}
+
+void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &directory)
+{
+    server.http().Get("/login", [](const httplib::Request &request, httplib::Response &response) {
+        const SignInParameters parameters = SignInParameters::of(request);
+        if (!parameters.valid())
+            return sendInvalidLink(response);
+        sendPage(response, 200, "Sign in to Tovrik", loginForm(parameters, {}, {}));
+    });
+
+    server.http().Post("/login", [directory](const httplib::Request &request, httplib::Response &response) {
+        const SignInParameters parameters = SignInParameters::of(request);
+        if (!parameters.valid())
+            return sendInvalidLink(response);
+        const std::string email = request.get_param_value("email");
+        const std::string password = request.get_param_value("password");
+        const auto code =
+            directory->signInWithPassword(email, password, parameters.state, parameters.codeChallenge);
+        if (!code)
+            return sendPage(response, 401, "Sign in to Tovrik",
+                            loginForm(parameters, email, "Wrong e-mail address or password."));
+        if (const auto browser = directory->startBrowserSession(email, password))
+            setBrowserCookie(response, *browser);
+        response.status = 303;
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Location", parameters.redirectURI + "?state=" + escapeQuery(parameters.state) +
+                                            "&code=" + escapeQuery(*code));
+    });
+
+    server.http().Get("/account", [directory](const httplib::Request &request, httplib::Response &response) {
+        if (const auto user = directory->browserUser(cookieOf(request, browserCookie))) {
+            return sendPage(response, 200, "Your Tovrik account",
+                            "<h1>Your Tovrik account</h1><p>Signed in as <strong>" + escapeHtml(user->email) +
+                                "</strong>.</p><p>Access: " + escapeHtml(user->access) + "</p>");
+        }
+        sendPage(
+            response, 200, "Your Tovrik account",
+            "<h1>Your Tovrik account</h1><p>Sign in to manage your account.</p>"
+            "<form method=\"post\" action=\"/account\">"
+            "<label for=\"email\">E-mail address</label>"
+            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required>"
+            "<label for=\"password\">Password</label>"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+            "required><button type=\"submit\">Sign In</button></form>");
+    });
+
+    server.http().Post("/account", [directory](const httplib::Request &request, httplib::Response &response) {
+        const auto browser = directory->startBrowserSession(request.get_param_value("email"),
+                                                            request.get_param_value("password"));
+        if (browser)
+            setBrowserCookie(response, *browser);
+        response.status = 303;
+        response.set_header("Location", "/account");
+    });
+}
+
+void registerApi(Server &server, const std::shared_ptr<AccountDirectory> &directory)
+{
+    server.http().Post("/api/auth/electron/token", [directory](const httplib::Request &request,
+                                                               httplib::Response &response) {
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request.body));
+        const QJsonObject body = document.object();
+        if (!document.isObject() || !body.value("token").isString() || !body.value("state").isString() ||
+            !body.value("code_verifier").isString())
+            return sendRefusal(response, 400, "INVALID_REQUEST", "token, state and code_verifier are needed");
+        const auto exchanged = directory->exchange(body.value("token").toString().toStdString(),
+                                                   body.value("state").toString().toStdString(),
+                                                   body.value("code_verifier").toString().toStdString());
+        if (!exchanged)
+            return sendRefusal(response, exchanged.error().status, exchanged.error().code,
+                               "the sign-in code is not valid");
+        sendJson(response, 200,
+                 QJsonObject{{"token", QString::fromStdString(exchanged->sessionToken)},
+                             {"user", QJsonObject{{"email", QString::fromStdString(exchanged->email)}}}});
+    });
+
+    server.http().Get(
+        "/api/auth/get-session", [directory](const httplib::Request &request, httplib::Response &response) {
+            const std::string token = bearerOf(request);
+            if (token.empty()) {
+                response.set_content("null", "application/json");
+                return;
+            }
+            const auto user = directory->sessionUser(token);
+            if (!user)
+                return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
+            sendJson(response, 200,
+                     QJsonObject{{"user", QJsonObject{{"email", QString::fromStdString(user->email)},
+                                                      {"access", QString::fromStdString(user->access)}}}});
+        });
+
+    server.http().Get("/api/auth/token",
+                      [directory](const httplib::Request &request, httplib::Response &response) {
+                          const auto token = directory->issueAccessToken(bearerOf(request));
+                          if (!token)
+                              return sendRefusal(response, 401, "UNAUTHORIZED", "the session is not valid");
+                          sendJson(response, 200, QJsonObject{{"token", QString::fromStdString(*token)}});
+                      });
+
+    server.http().Post("/api/auth/sign-out",
+                       [directory](const httplib::Request &request, httplib::Response &response) {
+                           directory->signOut(bearerOf(request));
+                           sendJson(response, 200, QJsonObject{{"success", true}});
+                       });
+}
+
+} // namespace
+
+void registerAccountRoutes(Server &server, std::shared_ptr<AccountDirectory> directory)
+{
+    registerPages(server, directory);
+    registerApi(server, directory);
+    server.addTokenVerifier(
+        [directory](const std::string &token) { return directory->acceptsAccessToken(token); });
+}
