@@ -23,9 +23,10 @@ QCoro::Task<bool> VirtualScheduler::sleep(double seconds, CancelToken token)
     if (token.isCancelled())
         co_return false;
     auto wakeup = std::make_shared<Wakeup>([](std::coroutine_handle<> h) { h.resume(); });
-    // Like a real clock, virtual time has a resolution: a sleep shorter than it still moves time
-    // on, so a loop that sleeps "the rest of the interval" cannot spin on a rounding error.
-    const Key key{m_now + std::max(resolution, seconds), m_order++};
+    // Like a real clock, virtual time has a resolution: a positive sleep shorter than it still
+    // moves time on, so a loop that sleeps "the rest of the interval" cannot spin on a rounding
+    // error. A zero sleep only waits for the next pass.
+    const Key key{seconds > 0 ? m_now + std::max(resolution, seconds) : m_now, m_order++};
     m_sleepers.emplace(key, wakeup);
     auto registration = token.onCancel([this, key, weak = std::weak_ptr(wakeup)] {
         m_sleepers.erase(key);
