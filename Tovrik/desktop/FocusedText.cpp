@@ -11,7 +11,8 @@ std::optional<QRectF> toCore(const QRect &rect, const QRect &firstScreen)
 {
     if (firstScreen.isEmpty())
         return std::nullopt;
-    return ScreenCoordinates::flipped(QRectF(rect), firstScreen.height());
+    const ScreenRect core = ScreenCoordinates::toCore(QRectF(rect), firstScreen.height());
+    return QRectF(core.minX(), core.minY(), core.width(), core.height());
 }
 
 } // namespace
