@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-Q_LOGGING_CATEGORY(lcRewrite, "app.tovrik.Tovrik.rewrite")
 
 namespace RewriterRules {
 

@@ -1,0 +1,199 @@
+#include "Tovrik/app/AppController.h"
+
+#include "Tovrik/account/AccountController.h"
+#include "Tovrik/account/CallbackChannel.h"
+#include "Tovrik/account/SignInSession.h"
+#include "Tovrik/desktop/QtScreenLayout.h"
+#include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
+#include "Tovrik/desktop/x11/AtspiAccessibility.h"
+#include "Tovrik/desktop/x11/QtPasteboard.h"
+#include "Tovrik/desktop/x11/X11FrontApplication.h"
+#include "Tovrik/desktop/x11/X11KeyPoster.h"
+#include "Tovrik/desktop/x11/X11KeyTap.h"
+#include "Tovrik/menus/ChoiceMenu.h"
+#include "Tovrik/pipeline/KeyboardMonitor.h"
+#include "TovrikCore/account/Account.h"
+#include "TovrikCore/account/KeychainCredentialStore.h"
+#include "TovrikCore/metrics/ClientMetrics.h"
+#include "TovrikCore/metrics/MetricsVersion.h"
+#include "TovrikCore/prefs/Preferences.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApp, "app.tovrik.Tovrik.app")
+
+namespace {
+
+// Waiting for the desktop to allow the key tap: checked once a second until it does.
+constexpr int permissionPollMs = 1000;
+
+// The metrics ask the account for a token per batch; none while signed out.
+class AccountTokens final : public ClientMetrics::TokenSource
+{
+public:
+    explicit AccountTokens(std::shared_ptr<Account> account) : m_account(std::move(account)) {}
+    bool isSignedOut() const override { return !m_account->state().isSignedIn(); }
+    QCoro::Task<std::optional<QString>> accessToken(double minimumValidity) override
+    {
+        auto token = co_await m_account->accessTokenOrFailure(minimumValidity);
+        if (!token)
+            co_return std::nullopt;
+        co_return QString(*token);
+    }
+
+private:
+    std::shared_ptr<Account> m_account;
+};
+
+} // namespace
+
+AppController::AppController(InfoDictionary info, QObject *parent)
+    : QObject(parent), m_info(std::move(info)), m_speaker(std::make_unique<QObject>())
+{
+    Scheduler &scheduler = Scheduler::system();
+
+    // The desktop layer: accessibility, keys, the front application, the clipboard, screens.
+    m_accessibility = std::make_unique<AtspiAccessibility>();
+    m_hasAccessibility = m_accessibility->isTrusted();
+    m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
+    m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
+    m_front = std::make_unique<X11FrontApplication>();
+    m_pasteboard = std::make_unique<QtPasteboard>();
+    m_screens = std::make_unique<QtScreenLayout>();
+    m_announcer = std::make_unique<AccessibleAnnouncer>(m_speaker.get());
+    m_clipboard = std::make_unique<Clipboard>(*m_pasteboard, *m_keyPoster, *m_front, scheduler);
+
+    m_monitor = std::make_unique<KeyboardMonitor>(*m_keyTap, scheduler);
+    m_preferences =
+        std::make_unique<Preferences>(std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+
+    // The server: a developer token, or an account whose session lives in the secret store.
+    m_configuration = TovrikServerModel::Configuration::fromInfo(m_info, [this](const QUrl &serverURL) {
+        auto store = std::make_shared<KeychainCredentialStore>(
+            QStringLiteral(TOVRIK_APP_ID), KeychainCredentialStore::accountFor(serverURL));
+        m_accountObject = std::make_shared<Account>(serverURL, store);
+        return m_accountObject;
+    });
+    if (m_configuration)
+        m_model = std::make_unique<TovrikServerModel>(*m_configuration);
+
+    AccountController::Mode mode = AccountController::Mode::unconfigured;
+    std::optional<QUrl> serverURL;
+    if (m_configuration) {
+        serverURL = m_configuration->baseURL;
+        mode = m_accountObject ? AccountController::Mode::account : AccountController::Mode::developerToken;
+    }
+    if (m_accountObject) {
+        m_callbacks = std::make_unique<CallbackChannel>();
+        m_signIn =
+            std::make_unique<SignInSession>(*m_callbacks, AccountController::openInDefaultBrowser, scheduler);
+    }
+    m_account = std::make_unique<AccountController>(mode, m_accountObject.get(), m_signIn.get(), serverURL,
+                                                    AccountController::openInDefaultBrowser);
+
+    if (m_configuration) {
+        const QString version =
+            Info::text(m_info, QStringLiteral("CFBundleShortVersionString")).value_or(QString());
+        ClientMetrics::Bearer bearer =
+            m_accountObject ? ClientMetrics::bearer(std::make_shared<AccountTokens>(m_accountObject))
+                            : ClientMetrics::bearer(*m_configuration->credentials.token());
+        m_metrics = ClientMetrics::create(m_configuration->baseURL, version,
+                                          MetricsVersion::currentKernelVersion(), std::move(bearer));
+    }
+
+    m_access = std::make_unique<AccessibilityText>(*m_accessibility, *m_clipboard, *m_front);
+
+    Rewriter<AccessibilityText>::Parts parts;
+    parts.model = m_model.get();
+    parts.preferences = m_preferences.get();
+    parts.access = m_access.get();
+    parts.clipboard = m_clipboard.get();
+    parts.pasteboard = m_pasteboard.get();
+    parts.front = m_front.get();
+    parts.screens = m_screens.get();
+    parts.scheduler = &scheduler;
+    parts.lastKeyDown = [monitor = m_monitor.get()] { return monitor->lastKeyDown(); };
+    if (m_metrics)
+        parts.metrics = [metrics = m_metrics.get()](const ClientMetricEvent &event) {
+            metrics->record(event);
+        };
+    parts.makeHUD = [this] { return makeHUD(); };
+    parts.pickFromMenu = [screens = m_screens.get()](QList<Rewrite> entries, TriggerSide side,
+                                                     ScreenRect anchor) {
+        return ChoiceMenu::pick(std::move(entries), side, anchor, std::nullopt, *screens);
+    };
+    m_rewriter = std::make_unique<Rewriter<AccessibilityText>>(std::move(parts));
+
+    m_monitor->onGesture = [this](const TriggerGestureDetector::Gesture &gesture) { handleGesture(gesture); };
+    m_monitor->onTriggerDown = [this] { handleTriggerDown(); };
+}
+
+AppController::~AppController()
+{
+    // The tap goes first, so no key event reaches a rewriter that is being taken apart.
+    m_monitor.reset();
+}
+
+std::shared_ptr<HUDController> AppController::makeHUD()
+{
+    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(),
+                                ChipLook::fromDesktop(), [] { return currentLining; }});
+}
+
+void AppController::start()
+{
+    if (m_account->mode() == AccountController::Mode::account && m_callbacks) {
+        if (!m_callbacks->listen())
+            qCWarning(lcApp) << "the sign-in callback channel could not be opened";
+        m_account->start();
+    }
+    if (m_accessibility->isTrusted())
+        m_monitor->start();
+    setHasAccessibility(m_accessibility->isTrusted());
+    if (!m_monitor->isStarted()) {
+        // On first run the tour would ask; without one the program asks the desktop itself.
+        if (!m_hasAccessibility && m_preferences->welcomeSeen())
+            m_accessibility->requestTrust();
+        m_permissionPoll = std::make_unique<QTimer>();
+        m_permissionPoll->setInterval(permissionPollMs);
+        connect(m_permissionPoll.get(), &QTimer::timeout, this, &AppController::pollPermission);
+        m_permissionPoll->start();
+        qCInfo(lcApp) << "waiting for the desktop to allow the key tap";
+    }
+}
+
+void AppController::pollPermission()
+{
+    if (!m_accessibility->isTrusted() || !m_monitor->start())
+        return;
+    setHasAccessibility(true);
+    m_permissionPoll.reset();
+    qCInfo(lcApp) << "key tap started";
+}
+
+void AppController::setHasAccessibility(bool granted)
+{
+    if (m_hasAccessibility == granted)
+        return;
+    m_hasAccessibility = granted;
+    emit hasAccessibilityChanged(granted);
+}
+
+void AppController::handleGesture(const TriggerGestureDetector::Gesture &gesture)
+{
+    m_rewriter->handle(gesture);
+}
+
+void AppController::handleTriggerDown()
+{
+    TextModel *model = m_rewriter->model();
+    if (!model || m_rewriter->isTurnedOff())
+        return;
+    m_rewriter->warmUp(model);
+}
+
+void AppController::prepareToQuit()
+{
+    if (m_metrics)
+        m_metrics->waitForFlushAtQuit(0.5);
+}
