@@ -28,13 +28,36 @@ struct AccessTokenError
     NetworkError network;
     QString description;
 
-    static AccessTokenError signedOut() { return {Kind::signedOut}; }
+    static AccessTokenError signedOut() { return make(Kind::signedOut); }
     static AccessTokenError http(qint64 status, std::optional<QString> code)
     {
-        return {Kind::http, status, std::move(code)};
+        AccessTokenError error = make(Kind::http);
+        error.status = status;
+        error.code = std::move(code);
+        return error;
+    }
+    static AccessTokenError networkFailure(NetworkError network)
+    {
+        AccessTokenError error = make(Kind::network);
+        error.network = std::move(network);
+        return error;
+    }
+    static AccessTokenError other(QString description)
+    {
+        AccessTokenError error = make(Kind::other);
+        error.description = std::move(description);
+        return error;
     }
 
     friend bool operator==(const AccessTokenError &, const AccessTokenError &) = default;
+
+private:
+    static AccessTokenError make(Kind kind)
+    {
+        AccessTokenError error;
+        error.kind = kind;
+        return error;
+    }
 };
 
 // What the text model needs of the account: short-lived access tokens. The account implements

@@ -76,9 +76,16 @@ public:
     {
         m_context.reset(); // no signal reaches this object from here on
         if (m_reply) {
-            if (m_reply->isRunning())
+            if (m_reply->isFinished()) {
+                m_reply->deleteLater();
+            } else if (m_reply->error() == QNetworkReply::NoError) {
                 m_reply->abort();
-            m_reply->deleteLater();
+                m_reply->deleteLater();
+            } else {
+                // A reply that restates an error status (a 401, say) already reported its error;
+                // aborting or deleting it now would report a second one. It ends by itself.
+                QObject::connect(m_reply, &QNetworkReply::finished, m_reply, &QObject::deleteLater);
+            }
         }
     }
 
