@@ -2,6 +2,7 @@
 #include "server/MetricsRoutes.h"
 #include "server/RewriteRoutes.h"
 #include "server/Server.h"
+#include "server/engines/EngineOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
     const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 60).",
                                          "seconds", "60");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption});
+    const EngineOptions engineOptions;
+    engineOptions.addTo(parser);
     parser.process(app);
 
     ServerOptions options;
@@ -74,6 +77,13 @@ int main(int argc, char **argv)
         }
     }
     options.testMode = parser.isSet(testOption);
+    const auto engine = engineOptions.create(
+        parser, [](const char *name) { return qEnvironmentVariable(name); },
+        [](const QString &note) { std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(note)); });
+    if (!engine) {
+        std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(engine.error()));
+        return 2;
+    }
     if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost")
         std::fprintf(stderr,
                      "tovrik-server: listening beyond loopback over plain HTTP; tokens travel in clear\n");
@@ -86,7 +96,7 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Server server(options);
-    registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
+    registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server);
 
     const int port = server.bind();
