@@ -20,6 +20,11 @@ struct Fault
         status,           // reply `status` with the error body naming `code` (no code when absent)
     };
 
+    Fault(Kind kind = Kind::none, int status = 0, std::optional<std::string> code = std::nullopt)
+        : kind(kind), status(status), code(std::move(code))
+    {
+    }
+
     Kind kind = Kind::none;
     int status = 0;
     std::optional<std::string> code;

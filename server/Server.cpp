@@ -31,6 +31,10 @@ Server::Server(ServerOptions options) : settings(std::move(options))
 {
     // Requests far above any text the client may send are refused before they are read.
     server.set_payload_max_length(4 * 1024 * 1024);
+    // Each event goes out as it is written, as a model streams its tokens.
+    server.set_tcp_nodelay(true);
+    // Stalled and streaming replies each hold a worker; keep plenty for the requests beside them.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         log.record(request);
         return httplib::Server::HandlerResponse::Unhandled;

@@ -19,7 +19,9 @@ struct ServerOptions
     std::string developerToken; // empty: no developer token is accepted
     std::optional<Fault> fault; // acted out on every request that names no fault of its own
     bool testMode = false;      // serves the request log at "GET v1/debug/requests"
-    double stallSeconds = 60;   // how long a stalled reply keeps the connection before dropping it
+    // How long a stalled reply holds the connection before dropping it: past the client's 20 s idle
+    // time-out. The server cannot tell that the client gave up earlier, so the worker stays busy.
+    double stallSeconds = 25;
 };
 
 // The HTTP server and what every endpoint shares: the bearer check, the fault scripts, the

@@ -34,8 +34,8 @@ int main(int argc, char **argv)
         "error-event[=CODE], set-cookie, status=NNN[:CODE].",
         "fault");
     const QCommandLineOption testOption("test", "Serve the request log at GET /v1/debug/requests.");
-    const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 60).",
-                                         "seconds", "60");
+    const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 25).",
+                                         "seconds", "25");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
