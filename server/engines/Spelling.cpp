@@ -6,6 +6,7 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include <algorithm>
 #include <cstdio>
 
 struct Spelling::Dictionary
@@ -79,22 +80,36 @@ int editDistance(const QString &a, const QString &b)
     return d[size_t(n)][size_t(m)];
 }
 
-// The suggestion to use: the closest of the dictionary's first few, in the dictionary's order
-// among equals; the case of the word's first letter kept.
+// The suggestion to use: the closest of the dictionary's first few, where a suggestion made of
+// the same letters (a slip of two keys) beats one that drops or changes a letter, and the
+// dictionary's order decides among equals.
 std::optional<QString> bestSuggestion(const QString &word, const QStringList &suggestions)
 {
+    const auto letters = [](QString text) {
+        text = text.toLower();
+        std::sort(text.begin(), text.end());
+        return text;
+    };
     std::optional<QString> best;
-    int bestDistance = 0;
+    int bestCost = 0;
     for (const QString &suggestion : suggestions.mid(0, 5)) {
-        const int distance = editDistance(word.toLower(), suggestion.toLower());
-        if (!best || distance < bestDistance) {
+        const int cost = 2 * editDistance(word.toLower(), suggestion.toLower()) -
+                         (letters(word) == letters(suggestion) ? 1 : 0);
+        if (!best || cost < bestCost) {
             best = suggestion;
-            bestDistance = distance;
+            bestCost = cost;
         }
     }
     if (best && !best->isEmpty() && word.front().isUpper() && best->front().isLower())
         best = best->front().toUpper() + best->mid(1);
     return best;
+}
+
+// A capitalised word is looked up as the lower-case word too, whose suggestions are often better
+// ("Teh" gives "Te" first, "teh" gives "the").
+bool isCapitalised(const QString &word)
+{
+    return word.size() > 1 && word.front().isUpper() && word.mid(1) == word.mid(1).toLower();
 }
 
 } // namespace
@@ -191,6 +206,10 @@ std::optional<QString> Spelling::correct(const QString &text, QLocale::Language 
             continue;
         }
         QStringList suggestions;
+        if (isCapitalised(word)) {
+            for (const std::string &suggestion : dict->hunspell->suggest(dict->encode(word.toLower())))
+                suggestions.append(dict->decode(suggestion));
+        }
         for (const std::string &suggestion : dict->hunspell->suggest(dict->encode(word)))
             suggestions.append(dict->decode(suggestion));
         result += bestSuggestion(word, suggestions).value_or(word);

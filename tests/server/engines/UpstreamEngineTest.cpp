@@ -24,8 +24,9 @@ std::string chunk(const QJsonObject &object)
 
 std::string content(const QString &text, const QJsonValue &finish = QJsonValue::Null)
 {
-    return chunk({{"choices", QJsonArray{QJsonObject{
-                                  {"index", 0}, {"delta", QJsonObject{{"content", text}}}, {"finish_reason", finish}}}}});
+    return chunk({{"choices", QJsonArray{QJsonObject{{"index", 0},
+                                                     {"delta", QJsonObject{{"content", text}}},
+                                                     {"finish_reason", finish}}}}});
 }
 
 std::string usage(int prompt, int completion)
@@ -51,37 +52,38 @@ public:
 
     FakeUpstream()
     {
-        server.Post("/v1/chat/completions", [this](const httplib::Request &request, httplib::Response &response) {
-            Reply reply;
-            {
-                std::lock_guard lock(mutex);
-                lastBody = request.body;
-                lastAuthorization = request.get_header_value("Authorization");
-                lastPath = request.path;
-                reply = next;
-            }
-            if (reply.status != 200) {
-                response.status = reply.status;
-                response.set_content(reply.body, "application/json");
-                return;
-            }
-            auto index = std::make_shared<size_t>(0);
-            response.set_chunked_content_provider(
-                "text/event-stream", [this, reply, index](size_t, httplib::DataSink &sink) {
-                    if (*index < reply.pieces.size()) {
-                        const std::string &piece = reply.pieces[(*index)++];
-                        return sink.write(piece.data(), piece.size());
-                    }
-                    if (reply.stallAfterPieces) {
-                        // Silent until the engine gives up (the socket closes) or the test ends.
-                        for (int i = 0; i < 250 && !stopping; ++i)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                        return false;
-                    }
-                    sink.done();
-                    return true;
-                });
-        });
+        server.Post("/v1/chat/completions",
+                    [this](const httplib::Request &request, httplib::Response &response) {
+                        Reply reply;
+                        {
+                            std::lock_guard lock(mutex);
+                            lastBody = request.body;
+                            lastAuthorization = request.get_header_value("Authorization");
+                            lastPath = request.path;
+                            reply = next;
+                        }
+                        if (reply.status != 200) {
+                            response.status = reply.status;
+                            response.set_content(reply.body, "application/json");
+                            return;
+                        }
+                        auto index = std::make_shared<size_t>(0);
+                        response.set_chunked_content_provider(
+                            "text/event-stream", [this, reply, index](size_t, httplib::DataSink &sink) {
+                                if (*index < reply.pieces.size()) {
+                                    const std::string &piece = reply.pieces[(*index)++];
+                                    return sink.write(piece.data(), piece.size());
+                                }
+                                if (reply.stallAfterPieces) {
+                                    // Silent until the engine gives up (the socket closes) or the test ends.
+                                    for (int i = 0; i < 250 && !stopping; ++i)
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    return false;
+                                }
+                                sink.done();
+                                return true;
+                            });
+                    });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running())
@@ -159,7 +161,10 @@ protected:
 
 TEST_F(UpstreamEngineTest, StreamsEachPieceAndReportsUsageAndTimings)
 {
-    fake.reply({200, {}, {content("I "), content("receive "), content("the letter.", "stop"), usage(42, 5), doneLine}});
+    fake.reply(
+        {200,
+         {},
+         {content("I "), content("receive "), content("the letter.", "stop"), usage(42, 5), doneLine}});
     RecordingOutput output;
     const auto result = engine().rewrite(correction("I recieve teh letter."), output);
 
@@ -223,28 +228,57 @@ TEST_P(UpstreamFailure, BecomesTheWireErrorCode)
     EXPECT_EQ(result.error().code, GetParam().code);
     EXPECT_EQ(result.error().status, GetParam().status);
     EXPECT_EQ(output.text(), GetParam().streamed);
-    EXPECT_EQ(result.error().message.find("Some text"), std::string::npos) << "the user's text reached the log";
+    EXPECT_EQ(result.error().message.find("Some text"), std::string::npos)
+        << "the user's text reached the log";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpstreamFailure,
     ::testing::Values(
-        FailureCase{"rateLimited", {429, R"({"error":{"message":"slow down","type":"rate_limit"}})", {}, false},
-                    "rate_limited", 429, ""},
-        FailureCase{"contextTooLong",
-                    {400, R"({"error":{"message":"This model's maximum context length is 4096 tokens","code":"context_length_exceeded"}})", {}, false},
-                    "too_long", 413, ""},
+        FailureCase{"rateLimited",
+                    {429, R"({"error":{"message":"slow down","type":"rate_limit"}})", {}, false},
+                    "rate_limited",
+                    429,
+                    ""},
+        FailureCase{
+            "contextTooLong",
+            {400,
+             R"({"error":{"message":"This model's maximum context length is 4096 tokens","code":"context_length_exceeded"}})",
+             {},
+             false},
+            "too_long",
+            413,
+            ""},
         FailureCase{"payloadTooLarge", {413, "", {}, false}, "too_long", 413, ""},
-        FailureCase{"keyRefused", {401, R"({"error":{"message":"bad key"}})", {}, false}, "upstream", 502, ""},
+        FailureCase{
+            "keyRefused", {401, R"({"error":{"message":"bad key"}})", {}, false}, "upstream", 502, ""},
         FailureCase{"serverError", {500, "oops, not JSON", {}, false}, "upstream", 502, ""},
-        FailureCase{"outputLimit", {200, {}, {content("Half a "), content("sen", "length"), doneLine}, false},
-                    "truncated", 502, "Half a sen"},
-        FailureCase{"contentFilter", {200, {}, {content("", "content_filter"), doneLine}, false}, "upstream", 502, ""},
-        FailureCase{"refusal",
-                    {200, {}, {chunk({{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"refusal", "I can't"}}}}}}}), doneLine}, false},
-                    "upstream", 502, ""},
-        FailureCase{"errorInStream", {200, {}, {content("Some "), chunk({{"error", QJsonObject{{"message", "boom"}}}})}, false},
-                    "upstream", 502, "Some "},
+        FailureCase{"outputLimit",
+                    {200, {}, {content("Half a "), content("sen", "length"), doneLine}, false},
+                    "truncated",
+                    502,
+                    "Half a sen"},
+        FailureCase{"contentFilter",
+                    {200, {}, {content("", "content_filter"), doneLine}, false},
+                    "upstream",
+                    502,
+                    ""},
+        FailureCase{
+            "refusal",
+            {200,
+             {},
+             {chunk({{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"refusal", "I can't"}}}}}}}),
+              doneLine},
+             false},
+            "upstream",
+            502,
+            ""},
+        FailureCase{
+            "errorInStream",
+            {200, {}, {content("Some "), chunk({{"error", QJsonObject{{"message", "boom"}}}})}, false},
+            "upstream",
+            502,
+            "Some "},
         FailureCase{"streamEndsEarly", {200, {}, {content("Some ")}, false}, "upstream", 502, "Some "}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -382,7 +416,8 @@ TEST_F(UpstreamThroughServer, PiecesBecomeDeltaEventsAndUsageGoesIntoDone)
     const size_t done = body.find("event: done\ndata: ");
     ASSERT_NE(done, std::string::npos) << body;
     const QJsonObject numbers =
-        QJsonDocument::fromJson(QByteArray::fromStdString(body.substr(done + 18, body.find('\n', done + 18) - done - 18)))
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(body.substr(done + 18, body.find('\n', done + 18) - done - 18)))
             .object();
     EXPECT_EQ(numbers.value("inputTokens").toInteger(), 12);
     EXPECT_EQ(numbers.value("outputTokens").toInteger(), 2);
@@ -411,7 +446,8 @@ TEST_F(UpstreamThroughServer, ACutShortReplyEndsWithTheTruncatedEvent)
     const auto result = rewrite();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
-    EXPECT_NE(result->body.find("event: error\ndata: {\"code\":\"truncated\"}"), std::string::npos) << result->body;
+    EXPECT_NE(result->body.find("event: error\ndata: {\"code\":\"truncated\"}"), std::string::npos)
+        << result->body;
     EXPECT_EQ(result->body.find("event: done"), std::string::npos);
 }
 
