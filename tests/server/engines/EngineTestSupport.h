@@ -22,3 +22,45 @@ public:
     QStringList pieces;
     std::atomic<bool> gone{false};
 };
+
+#include "server/RewriteRoutes.h"
+#include "server/Server.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <thread>
+
+// The rewrite endpoint in this process on a free loopback port, in front of one engine.
+class ServerWithEngine
+{
+public:
+    explicit ServerWithEngine(std::shared_ptr<const RewriteEngine> engine)
+    {
+        ServerOptions options;
+        options.developerToken = "dev-token";
+        server = std::make_unique<Server>(options);
+        registerRewriteRoutes(*server, std::move(engine));
+        port = server->bind();
+        thread = std::thread([this] { server->run(); });
+        while (!server->http().is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ServerWithEngine()
+    {
+        server->stop();
+        thread.join();
+    }
+
+    httplib::Result rewrite(const std::string &body)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        return client.Post("/v1/rewrite", {{"Authorization", "Bearer dev-token"}}, body, "application/json");
+    }
+
+private:
+    std::unique_ptr<Server> server;
+    std::thread thread;
+    int port = 0;
+};

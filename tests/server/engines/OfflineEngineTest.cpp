@@ -144,6 +144,23 @@ TEST_F(OfflineEngineTest, RefusesWhatItCannotDoWithoutAFakeReply)
     }
 }
 
+TEST_F(OfflineEngineTest, ThroughTheEndpointARefusalIsAnUpstreamErrorAndAResultStreams)
+{
+    ServerWithEngine server(std::shared_ptr<const RewriteEngine>(engine.get(), [](const RewriteEngine *) {}));
+    const auto refused = server.rewrite(
+        R"({"text":"The house.","rewrite":{"kind":"translate","primary":"en","secondary":"fr"}})");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 502);
+    EXPECT_NE(refused->body.find(R"("code":"upstream")"), std::string::npos) << refused->body;
+
+    const auto corrected = server.rewrite(R"({"text":"I recieve teh letter.","rewrite":{"kind":"correct"}})");
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->status, 200);
+    EXPECT_NE(corrected->body.find("event: delta\ndata: {\"text\":\"receive \"}"), std::string::npos)
+        << corrected->body;
+    EXPECT_NE(corrected->body.find("event: done"), std::string::npos) << corrected->body;
+}
+
 TEST(ApertiumMode, ReadsTheInstalledModeNames)
 {
     const auto plain = ApertiumMode::parse("eng-spa");

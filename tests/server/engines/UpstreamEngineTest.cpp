@@ -369,39 +369,21 @@ TEST(Prompts, EachKindAsksForItsOwnRewrite)
 class UpstreamThroughServer : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static std::shared_ptr<const RewriteEngine> engineFor(const FakeUpstream &fake)
     {
-        ServerOptions options;
-        options.developerToken = "dev-token";
-        server = std::make_unique<Server>(options);
         UpstreamSettings settings;
         settings.baseUrl = fake.url();
         settings.timeoutSeconds = 5;
-        registerRewriteRoutes(*server, std::make_shared<UpstreamEngine>(*UpstreamEngine::create(settings)));
-        port = server->bind();
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->run(); });
-        while (!server->http().is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    void TearDown() override
-    {
-        server->stop();
-        thread.join();
+        return std::make_shared<UpstreamEngine>(*UpstreamEngine::create(settings));
     }
 
     httplib::Result rewrite()
     {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(10);
-        return client.Post("/v1/rewrite", {{"Authorization", "Bearer dev-token"}},
-                           R"({"text":"teh letter","rewrite":{"kind":"correct"}})", "application/json");
+        return server.rewrite(R"({"text":"teh letter","rewrite":{"kind":"correct"}})");
     }
 
     FakeUpstream fake;
-    std::unique_ptr<Server> server;
-    std::thread thread;
-    int port = 0;
+    ServerWithEngine server{engineFor(fake)};
 };
 
 TEST_F(UpstreamThroughServer, PiecesBecomeDeltaEventsAndUsageGoesIntoDone)
