@@ -277,7 +277,7 @@ std::expected<EngineDone, EngineError> UpstreamEngine::rewrite(const RewriteRequ
     if (failure)
         return std::unexpected(*failure);
     if (clientGone)
-        return std::unexpected(EngineError{"upstream", 499, "the client went away"});
+        return std::unexpected(EngineError{"upstream", 502, "the client went away"});
     if (overTime)
         return std::unexpected(EngineError{"upstream", 504, "the upstream took too long"});
     if (!sent && status == 0) {
