@@ -106,7 +106,8 @@ void sameBodyReadRaw(benchmark::State &state)
     HttpRequest request;
     request.method = "POST";
     request.url = server.url.resolved(QUrl("v1/rewrite"));
-    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + server.token.toUtf8()}};
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Authorization", "Bearer " + server.token.toUtf8()}};
     request.body = TovrikServerModel::requestBody(Rewrite::correct(), longText());
     for (auto _ : state) {
         const auto response = QCoro::waitFor(session.send(request));
@@ -124,7 +125,8 @@ void streamedReplyFromMemory(benchmark::State &state)
 {
     QList<QByteArray> lines;
     for (int i = 0; i < wordsForTwoThousandEvents; ++i)
-        lines += {"event: delta", QByteArray(R"(data: {"text":"word)") + QByteArray::number(i) + R"( "})", ""};
+        lines +=
+            {"event: delta", QByteArray(R"(data: {"text":"word)") + QByteArray::number(i) + R"( "})", ""};
     lines += {"event: done", R"(data: {"inputTokens":1999,"outputTokens":1999,"upstreamMs":5})", ""};
     for (auto _ : state) {
         MemoryLines body(lines);
@@ -141,12 +143,13 @@ void rewriteToRequestLeaving(benchmark::State &state)
     using Clock = std::chrono::steady_clock;
     Clock::time_point handedOver;
     const TovrikServerModel::Transport transport =
-        [&handedOver](HttpRequest, CancelToken) -> QCoro::Task<std::expected<TovrikServerModel::Response, NetworkError>> {
+        [&handedOver](HttpRequest,
+                      CancelToken) -> QCoro::Task<std::expected<TovrikServerModel::Response, NetworkError>> {
         handedOver = Clock::now();
         co_return std::unexpected(NetworkError{NetworkError::Kind::cancelled, {}});
     };
-    TovrikServerModel model({QUrl("https://model.example/"), TovrikServerModel::Credentials::token("t"), 20.0},
-                            transport);
+    TovrikServerModel model(
+        {QUrl("https://model.example/"), TovrikServerModel::Credentials::token("t"), 20.0}, transport);
     const QString text = QStringLiteral("Teh quick brown fox jumps over the lazy dog. ").repeated(10);
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();

@@ -183,7 +183,7 @@ private:
         if (m_failure)
             return;
         m_failure = NetworkError{kind, {}};
-        if (m_reply->isRunning())
+        if (m_reply && m_reply->isRunning())
             m_reply->abort(); // finishes the reply and wakes the waiter
         else
             wake();
