@@ -75,6 +75,8 @@ EngineOptions::create(const QCommandLineParser &parser,
         if (const QString modes = setting(apertiumModes, "TOVRIK_APERTIUM_MODES"); !modes.isEmpty())
             settings.apertiumModes = modes;
         auto offline = std::make_shared<OfflineEngine>(settings);
+        // Loading the dictionaries takes a moment: done now, so the first correction is not slow.
+        offline->spelling().guess(QStringLiteral("warm"), offline->spelling().languages());
         QStringList languages;
         for (const QLocale::Language language : offline->spelling().languages())
             languages.append(QLocale::languageToCode(language));
