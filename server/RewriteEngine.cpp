@@ -69,7 +69,7 @@ QStringList SimpleRewriteEngine::pieces(const QString &text)
     return result;
 }
 
-QStringList SimpleRewriteEngine::rewrite(const RewriteRequest &request) const
+QStringList SimpleRewriteEngine::replyPieces(const RewriteRequest &request)
 {
     if (request.text.trimmed().isEmpty())
         return {};
@@ -84,4 +84,16 @@ QStringList SimpleRewriteEngine::rewrite(const RewriteRequest &request) const
         return pieces(QStringLiteral("[%1] %2").arg(request.style, request.text));
     }
     return {};
+}
+
+std::expected<EngineDone, EngineError> SimpleRewriteEngine::rewrite(const RewriteRequest &request,
+                                                                    RewriteOutput &output) const
+{
+    const QStringList reply = replyPieces(request);
+    for (const QString &piece : reply) {
+        if (!output.delta(piece))
+            break;
+    }
+    // Nothing stands behind it, so the first byte comes at once; the route measures the rest.
+    return EngineDone{pieces(request.text).size(), reply.size(), 0, std::nullopt};
 }

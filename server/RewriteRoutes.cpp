@@ -1,6 +1,7 @@
 #include "server/RewriteRoutes.h"
 
 #include "server/Server.h"
+#include "server/engines/EngineRun.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -18,22 +20,45 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// What a 200 reply will send, worked out before the first byte goes out.
+// What a 200 reply sends: the engine's events as they come, with the fault of the request acted
+// out on top.
 struct Stream
 {
-    QStringList pieces;
-    qint64 inputTokens = 0;
+    std::unique_ptr<EngineRun> run;
+    std::optional<EngineRun::Event> pending; // taken from the run before the status was chosen
     Clock::time_point started;
+    std::optional<qint64> firstByteMs;
     std::optional<Fault> fault;
     double stallSeconds = 0;
     const Server *server = nullptr;
-    size_t next = 0; // the next piece to send
+    qint64 deltas = 0; // non-empty pieces sent
     bool finished = false;
 };
 
 bool write(httplib::DataSink &sink, const std::string &event)
 {
     return sink.write(event.data(), event.size());
+}
+
+qint64 millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+QJsonObject doneObject(const EngineDone &done, const Stream &stream)
+{
+    QJsonObject object;
+    const auto put = [&](const char *key, std::optional<qint64> value) {
+        if (value)
+            object.insert(QLatin1String(key), *value);
+    };
+    put("inputTokens", done.inputTokens);
+    put("outputTokens", done.outputTokens);
+    // An engine that cannot time its model is timed here, from the request to its first piece and
+    // to its end.
+    put("upstreamFirstByteMs", done.upstreamFirstByteMs ? done.upstreamFirstByteMs : stream.firstByteMs);
+    put("upstreamMs", done.upstreamMs ? done.upstreamMs : std::optional(millisecondsSince(stream.started)));
+    return object;
 }
 
 // Called by the server for each chunk: one event per call, so the reply really streams.
@@ -54,28 +79,56 @@ bool provide(Stream &stream, httplib::DataSink &sink)
         sink.done();
         return true;
     }
-    if (fault == Kind::errorEvent && stream.next >= std::min<size_t>(1, stream.pieces.size())) {
+    if (fault == Kind::errorEvent && stream.deltas >= 1) {
         stream.finished = true;
         return write(
             sink, serverSentEvent("error", compact({{"code", QString::fromStdString(*stream.fault->code)}})));
     }
-    if (stream.next < size_t(stream.pieces.size())) {
-        const QString &piece = stream.pieces[qsizetype(stream.next++)];
-        if (!write(sink, serverSentEvent("delta", compact({{"text", piece}}))))
+    std::optional<EngineRun::Event> event = std::exchange(stream.pending, std::nullopt);
+    if (!event)
+        event = stream.run->next(std::chrono::milliseconds(100));
+    if (!event) {
+        // Nothing yet: the server asks again, and notices meanwhile when the client has gone.
+        return !stream.server->isStopping();
+    }
+    switch (event->kind) {
+    case EngineRun::Event::Kind::delta:
+        if (event->text.isEmpty())
+            return true;
+        if (!stream.firstByteMs)
+            stream.firstByteMs = millisecondsSince(stream.started);
+        ++stream.deltas;
+        if (!write(sink, serverSentEvent("delta", compact({{"text", event->text}}))))
             return false;
         // A dropped reply closes the connection mid-stream, without "done".
         return fault != Kind::drop;
+    case EngineRun::Event::Kind::done:
+        stream.finished = true;
+        if (fault == Kind::errorEvent)
+            return write(
+                sink,
+                serverSentEvent("error", compact({{"code", QString::fromStdString(*stream.fault->code)}})));
+        // The model produced nothing: said in the stream, as the model's own failures are.
+        if (stream.deltas == 0)
+            return write(sink, serverSentEvent("error", compact({{"code", "empty"}})));
+        return write(sink, serverSentEvent("done", compact(doneObject(event->done, stream))));
+    case EngineRun::Event::Kind::error:
+        stream.finished = true;
+        return write(
+            sink, serverSentEvent("error", compact({{"code", QString::fromStdString(event->error.code)}})));
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stream.started);
-    stream.finished = true;
-    return write(sink, serverSentEvent("done", compact({{"inputTokens", stream.inputTokens},
-                                                        {"outputTokens", qint64(stream.pieces.size())},
-                                                        {"upstreamFirstByteMs", 0},
-                                                        {"upstreamMs", qint64(elapsed.count())}})));
+    return false;
 }
 
-void rewrite(Server &server, const RewriteEngine &engine, const httplib::Request &request,
-             httplib::Response &response)
+// Codes that only the stream can carry; every other failure before the first piece is told by
+// the status and the error body, so that the client sees which one it was.
+bool isStreamOnlyCode(const std::string &code)
+{
+    return code == "empty" || code == "truncated";
+}
+
+void rewrite(Server &server, const std::shared_ptr<const RewriteEngine> &engine,
+             const httplib::Request &request, httplib::Response &response)
 {
     using Kind = Fault::Kind;
     bool unknownFault = false;
@@ -105,14 +158,18 @@ void rewrite(Server &server, const RewriteEngine &engine, const httplib::Request
 
     auto stream = std::make_shared<Stream>();
     stream->started = Clock::now();
-    stream->pieces = engine.rewrite(*parsed);
-    stream->inputTokens = SimpleRewriteEngine::pieces(parsed->text).size();
     stream->fault = fault;
     stream->stallSeconds = server.options().stallSeconds;
     stream->server = &server;
-    if (stream->pieces.isEmpty() && !(fault && fault->kind == Kind::stall)) {
-        // The model produced nothing: said in the stream, as the model's own failures are.
-        stream->fault = Fault{Kind::errorEvent, 0, std::string("empty")};
+    if (!(fault && fault->kind == Kind::stall)) {
+        stream->run = EngineRun::start(engine, std::move(*parsed));
+        while (!stream->pending && !server.isStopping())
+            stream->pending = stream->run->next(std::chrono::milliseconds(100));
+        if (!stream->pending)
+            return Server::sendError(response, 503, std::string("upstream"), "the server is stopping");
+        const EngineRun::Event &first = *stream->pending;
+        if (first.kind == EngineRun::Event::Kind::error && !isStreamOnlyCode(first.error.code))
+            return Server::sendError(response, first.error.status, first.error.code, "the model failed");
     }
 
     if (fault && fault->kind == Kind::setCookie)
@@ -139,6 +196,6 @@ void registerRewriteRoutes(Server &server, std::shared_ptr<const RewriteEngine> 
     });
     server.http().Post("/v1/rewrite",
                        [&server, engine](const httplib::Request &request, httplib::Response &response) {
-                           rewrite(server, *engine, request, response);
+                           rewrite(server, engine, request, response);
                        });
 }

@@ -4,6 +4,7 @@
 #include "server/RewriteRoutes.h"
 #include "server/account/AccountRoutes.h"
 #include "server/Server.h"
+#include "server/engines/EngineOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
         "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds", "300");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
                        accessLifetimeOption});
+    const EngineOptions engineOptions;
+    engineOptions.addTo(parser);
     parser.process(app);
 
     ServerOptions options;
@@ -101,6 +104,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --access-token-seconds wants a positive number\n");
         return 2;
     }
+    const auto engine = engineOptions.create(
+        parser, [](const char *name) { return qEnvironmentVariable(name); },
+        [](const QString &note) { std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(note)); });
+    if (!engine) {
+        std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(engine.error()));
+        return 2;
+    }
     if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "localhost")
         std::fprintf(stderr,
                      "tovrik-server: listening beyond loopback over plain HTTP; tokens travel in clear\n");
@@ -113,7 +123,7 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Server server(options);
-    registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
+    registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
     registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
 

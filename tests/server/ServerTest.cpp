@@ -338,7 +338,7 @@ TEST(SimpleRewriteEngine, FixesKnownMisspellingsOnlyAsWholeWords)
     restyle.kind = RewriteRequest::Kind::restyle;
     restyle.style = "concise";
     restyle.text = "Hello there";
-    EXPECT_EQ(SimpleRewriteEngine().rewrite(restyle).join(""), "[concise] Hello there");
+    EXPECT_EQ(SimpleRewriteEngine::replyPieces(restyle).join(""), "[concise] Hello there");
 }
 
 } // namespace
