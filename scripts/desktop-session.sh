@@ -74,7 +74,12 @@ start() {
     # -displayfd lets the server pick a free display itself, so parallel sessions never race.
     Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 </dev/null &
     record_pid $!
-    wait_for 10 grep -q '[0-9]' "$dir/display" || { stop_dir "$dir"; die "Xvfb did not start (see $dir/xvfb.log)"; }
+    # Generous: a machine busy with many sessions at once has been seen to take over ten seconds.
+    wait_for 40 grep -q '[0-9]' "$dir/display" || {
+        cat "$dir/xvfb.log" >&2
+        stop_dir "$dir"
+        die "Xvfb did not start"
+    }
     local display=":$(tr -dc '0-9' <"$dir/display")"
     export DISPLAY="$display"
 
@@ -94,12 +99,15 @@ start() {
     /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$dir/atspi.log" 2>&1 </dev/null &
     local launcher=$!
     record_pid "$launcher"
-    wait_for 10 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress ||
-        { stop_dir "$dir"; die "the AT-SPI bus did not start (see $dir/atspi.log)"; }
+    wait_for 40 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress || {
+        cat "$dir/atspi.log" >&2
+        stop_dir "$dir"
+        die "the AT-SPI bus did not start"
+    }
     a11y_address >"$dir/a11y-address"
     # The accessibility bus's dbus-daemon does not always exit with its launcher.
     pgrep -P "$launcher" >>"$dir/pids"
-    wait_for 20 enable_a11y || {
+    wait_for 40 enable_a11y || {
         cat "$dir/atspi.log" >&2
         a11y_enabled_reply="$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus \
             -m org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>&1)"

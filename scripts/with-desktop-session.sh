@@ -41,7 +41,7 @@ watch() {
     [ -s "$2/command.pid" ] && kill "$(cat "$2/command.pid")" 2>/dev/null
     "$here/desktop-session.sh" stop "$2"
 }
-setsid bash -c "$(declare -f watch); here='$here'; watch \"\$@\"" watchdog "$$" "$session" \
+setsid bash -c "$(declare -f watch); here=\"\$3\"; watch \"\$1\" \"\$2\"" watchdog "$$" "$session" "$here" \
     </dev/null >/dev/null 2>&1 &
 watchdog=$!
 

@@ -10,6 +10,14 @@
 
 namespace {
 
+// Events and deadlines are delivered from the main thread's event loop; anything else is a
+// programming error that would race the detector, so it stops the program in every build.
+void requireThreadOf(const QObject *object)
+{
+    if (QThread::currentThread() != object->thread())
+        qFatal("KeyboardMonitor: called off its thread");
+}
+
 // Waits out one deadline and ticks the monitor, unless the wait was cancelled (a newer deadline
 // replaced it) or the monitor is gone.
 QCoro::Task<> runTick(QPointer<KeyboardMonitor> monitor, Scheduler &scheduler, double delay,
@@ -18,7 +26,7 @@ QCoro::Task<> runTick(QPointer<KeyboardMonitor> monitor, Scheduler &scheduler, d
     const bool due = co_await scheduler.sleep(delay, token);
     if (!due || !monitor)
         co_return;
-    Q_ASSERT(QThread::currentThread() == monitor->thread());
+    requireThreadOf(monitor);
     monitor->tick();
 }
 
@@ -43,7 +51,7 @@ bool KeyboardMonitor::start()
     return m_tap.start([self](const TapEvent &event) {
         if (!self)
             return;
-        Q_ASSERT(QThread::currentThread() == self->thread());
+        requireThreadOf(self);
         self->handle(event.type, event.keyCode, event.flags, event.timestamp);
     });
 }

@@ -8,7 +8,7 @@
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held. The time
 // is a ceiling for a broken run, never a measure of speed.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 
 namespace {
-constexpr int kStartTimeoutMs = 15000;
-constexpr int kReplyTimeoutMs = 5000;
+// Ceilings for a broken run only: a loaded machine running many sessions at once can take seconds to
+// start a toolkit and register it on the accessibility bus.
+constexpr int kStartTimeoutMs = 40000;
+constexpr int kReplyTimeoutMs = 10000;
 } // namespace
 
 std::unique_ptr<TargetWindow> TargetWindow::launch(Toolkit toolkit, QString *error)
