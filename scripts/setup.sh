@@ -11,6 +11,11 @@ fi
 
 missing=()
 for p in "${wanted[@]}"; do
+    # Some machines bring Node.js from another source with npm built in, which conflicts with
+    # Debian's npm package: any working npm will do.
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
+        continue
+    fi
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$p")
 done
