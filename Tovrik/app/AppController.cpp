@@ -147,8 +147,8 @@ void AppController::start()
             qCWarning(lcApp) << "the sign-in callback channel could not be opened";
         m_account->start();
     }
-    if (m_accessibility->isTrusted())
-        m_monitor->start();
+    if (m_accessibility->isTrusted() && m_monitor->start())
+        qCInfo(lcApp) << "key tap started";
     setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         // On first run the tour would ask; without one the program asks the desktop itself.
