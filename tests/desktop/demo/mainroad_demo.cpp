@@ -91,15 +91,19 @@ int main(int argc, char **argv)
             Hands::hold(keys, step.side, 0.6);
             road->waitForLog(QStringLiteral("chip: "), mark, 3000);
             Hands::pause(0.5);
+            say(QStringLiteral("  screenshot with the menu: %1")
+                    .arg(shot(shots + QStringLiteral("/menu.png"))));
             Hands::tap(keys, Hands::digitOne);
         } else {
             Hands::doubleTap(keys, step.side);
         }
         const QString outcome = road->waitForOutcome(mark);
         QString saved;
+        // The chip settles into its outcome with a short animation; the check mark stays 0.65 s.
+        Hands::pause(0.25);
         if (step.shotName)
             saved = shot(shots + QLatin1Char('/') + QString::fromUtf8(step.shotName));
-        Hands::pause(0.3);
+        Hands::pause(0.1);
         const QString after = target->field(QStringLiteral("line")).text;
         say(QStringLiteral("  after:  \"%1\"").arg(after));
         say(QStringLiteral("  chip:   %1").arg(outcome.isEmpty() ? QStringLiteral("(no outcome)") : outcome));

@@ -90,8 +90,8 @@ TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboa
 
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark), QStringLiteral("Done"));
-    EXPECT_EQ(textAfterChange(*desk->target, kMisspelt), kCorrected);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    EXPECT_EQ(textAfterChange(*desk->target, kMisspelt).toStdString(), kCorrected.toStdString());
 
     const QStringList chips = desk->road->chipLines();
     ASSERT_GE(chips.size(), 2);
@@ -125,7 +125,7 @@ TEST(MainRoad, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
     ASSERT_TRUE(desk);
     qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark), QStringLiteral("Done"));
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
     const QString translated = textAfterChange(*desk->target, kCorrected);
     EXPECT_NE(translated, kCorrected);
     EXPECT_TRUE(translated.endsWith(kCorrected)) << translated.toStdString(); // the simple engine's tag
@@ -134,8 +134,8 @@ TEST(MainRoad, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
     ASSERT_TRUE(desk->target->select(kLine, 0, int(translated.size())));
     mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark), QStringLiteral("Done"));
-    EXPECT_EQ(textAfterChange(*desk->target, translated), kCorrected);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    EXPECT_EQ(textAfterChange(*desk->target, translated).toStdString(), kCorrected.toStdString());
     EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("reverted from memory")));
     EXPECT_EQ(desk->road->rewriteRequests(), 1);
 }
@@ -149,7 +149,7 @@ TEST(MainRoad, HoldThenOneRestyles)
     Hands::hold(desk->keys, Hands::rightShift, 0.6);
     Hands::pause(0.5);
     Hands::tap(desk->keys, Hands::digitOne);
-    EXPECT_EQ(desk->road->waitForOutcome(mark), QStringLiteral("Done"));
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
     const QString restyled = textAfterChange(*desk->target, kCorrected);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^\\[[a-z]+\\] I receive the letter$")).match(restyled).hasMatch())
@@ -158,22 +158,46 @@ TEST(MainRoad, HoldThenOneRestyles)
     EXPECT_TRUE(desk->target->field(kLine).focused);
 }
 
-// A server error ends the job with the failure text on the chip; the field is left alone.
-TEST(MainRoad, ServerFailureShowsItsTextAndLeavesTheField)
+struct FaultCase
+{
+    const char *name;
+    const char *fault; // the server's --fault
+    const char *chip;  // what the chip says
+};
+
+void PrintTo(const FaultCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class MainRoadFailure : public ::testing::TestWithParam<FaultCase>
+{
+};
+
+// A failure ends the job with its text on the chip (and a "failed:" line in the log); the field is
+// left alone and keeps the focus.
+TEST_P(MainRoadFailure, ShowsItsTextAndLeavesTheField)
 {
     MainRoad::Options options;
-    options.serverArguments << QStringLiteral("--fault") << QStringLiteral("status=500");
+    options.serverArguments << QStringLiteral("--fault") << QString::fromUtf8(GetParam().fault);
     auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
-    const QString outcome = desk->road->waitForOutcome(mark);
-    EXPECT_TRUE(outcome.contains(QStringLiteral("500"))) << outcome.toStdString();
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), GetParam().chip);
     EXPECT_TRUE(desk->road->chipLines().last().endsWith(QStringLiteral("symbol exclamationmark.circle")));
     EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("failed:")));
-    EXPECT_EQ(desk->target->field(kLine).text, kMisspelt);
+    EXPECT_EQ(desk->target->field(kLine).text.toStdString(), kMisspelt.toStdString());
     EXPECT_TRUE(desk->target->field(kLine).focused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, MainRoadFailure,
+                         ::testing::Values(FaultCase{"Status500", "status=500", "Something went wrong"},
+                                           FaultCase{"RateLimited", "status=429:rate_limited",
+                                                     "Too many requests, try again"},
+                                           // A connection closed mid-stream reads as a lost connection.
+                                           FaultCase{"DroppedMidStream", "drop", "You're offline"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Two jobs started one right after the other in one field, on two words: both land.
 TEST(MainRoad, TwoQuickJobsInOneFieldBothLand)
