@@ -1,7 +1,8 @@
 // The program's own latency on the main road, with a local server that answers at once: from the
 // second Shift release to the rewrite request arriving at the server, and from the server's "done"
 // to the text in the field. The 0.4 s quiet-keys wait (the program holds the write until no key
-// has gone down for that long) is reported apart. Run inside a desktop session:
+// has gone down for that long; Shift changes are no key downs) is measured apart, with a key typed
+// right after the gesture. Run inside a desktop session:
 //   scripts/with-desktop-session.sh --wm build/bench/mainroad_latency [runs]
 // Both ends read CLOCK_MONOTONIC, so the server's times and the key times compare directly.
 #include "tests/desktop/DesktopWait.h"
@@ -93,8 +94,18 @@ private:
 
 struct Figures
 {
-    std::vector<double> releaseToRequest, doneToField, quietWaitLeft, doneToFieldWithoutWait;
+    std::vector<double> releaseToCopy, copyToRequest, releaseToRequest, doneToField, keyToField;
 };
+
+// The time (CLOCK_MONOTONIC, from the log's pattern) of the last line holding `needle`.
+double loggedAt(const QString &log, const QString &needle)
+{
+    const qsizetype at = log.lastIndexOf(needle);
+    if (at < 0)
+        return 0;
+    const qsizetype lineStart = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
+    return log.mid(lineStart, at - lineStart).trimmed().section(QLatin1Char(' '), 0, 0).toDouble();
+}
 
 void report(const char *what, std::vector<double> values)
 {
@@ -116,6 +127,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }
+    // Program log lines carry their monotonic time, to split the road at the copy.
+    qputenv("QT_MESSAGE_PATTERN", "%{time boot} %{category}: %{message}");
     QString error;
     auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
     MainRoad::Options options;
@@ -131,21 +144,24 @@ int main(int argc, char **argv)
     target->focus(QStringLiteral("line"));
 
     Figures figures;
-    for (int run = 0; run < runs; ++run) {
+    // Odd runs type a key (F5, which a line field ignores) right after the gesture: the write then
+    // waits for 0.4 s of quiet from that key down.
+    constexpr unsigned kF5 = 71;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool typing = run % 2 == 1;
         target->setText(QStringLiteral("line"), kMisspelt);
         target->select(QStringLiteral("line"), 0, int(kMisspelt.size()));
         server.requestArrived = server.doneSent = 0;
         Hands::pause(0.3);
 
-        keys.key(Hands::rightShift, true);
-        Hands::pause(0.03);
-        keys.key(Hands::rightShift, false);
-        Hands::pause(0.1);
-        keys.key(Hands::rightShift, true);
-        const double secondPress = monotonic();
-        Hands::pause(0.03);
-        keys.key(Hands::rightShift, false);
+        Hands::doubleTap(keys, Hands::rightShift);
         const double secondRelease = monotonic();
+        double keyDown = 0;
+        if (typing) {
+            keys.key(kF5, true);
+            keyDown = monotonic();
+            keys.key(kF5, false);
+        }
 
         double fieldChanged = 0;
         // Tight polling of the target: each look is one line over a pipe.
@@ -161,17 +177,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "run %d did not complete\n", run + 1);
             continue;
         }
-        const double waitLeft = std::max(0.0, secondPress + 0.4 - server.doneSent);
-        figures.releaseToRequest.push_back(server.requestArrived - secondRelease);
-        figures.doneToField.push_back(fieldChanged - server.doneSent);
-        figures.quietWaitLeft.push_back(waitLeft);
-        figures.doneToFieldWithoutWait.push_back(fieldChanged - server.doneSent - waitLeft);
+        if (typing) {
+            figures.keyToField.push_back(fieldChanged - keyDown);
+        } else {
+            const double copied = loggedAt(road->programLog(), QStringLiteral("the copy arrived"));
+            if (copied > 0) {
+                figures.releaseToCopy.push_back(copied - secondRelease);
+                figures.copyToRequest.push_back(server.requestArrived - copied);
+            }
+            figures.releaseToRequest.push_back(server.requestArrived - secondRelease);
+            figures.doneToField.push_back(fieldChanged - server.doneSent);
+        }
         Hands::pause(1.0); // the chip hides
     }
     std::printf("main road, correction of a 20-character selection in a Qt line field:\n");
     report("second Shift release -> request at the server", figures.releaseToRequest);
-    report("server's done -> text in the field (all)", figures.doneToField);
-    report("  of which the quiet-keys wait still to run", figures.quietWaitLeft);
-    report("  the rest (the program's own write-back)", figures.doneToFieldWithoutWait);
+    report("  of which: release -> the copy arrived", figures.releaseToCopy);
+    report("  of which: the copy arrived -> request at the server", figures.copyToRequest);
+    report("server's done -> text in the field", figures.doneToField);
+    report("a key down after the gesture -> text in the field", figures.keyToField);
+    std::printf("(the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
     return figures.releaseToRequest.empty() ? 1 : 0;
 }
