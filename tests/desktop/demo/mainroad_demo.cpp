@@ -99,8 +99,10 @@ int main(int argc, char **argv)
         }
         const QString outcome = road->waitForOutcome(mark);
         QString saved;
-        // The chip settles into its outcome with a short animation; the check mark stays 0.65 s.
-        Hands::pause(0.25);
+        // A failure text settles in with a short animation; the check mark shows at once and
+        // fades soon after.
+        if (outcome != QStringLiteral("Done"))
+            Hands::pause(0.4);
         if (step.shotName)
             saved = shot(shots + QLatin1Char('/') + QString::fromUtf8(step.shotName));
         Hands::pause(0.1);
