@@ -97,7 +97,22 @@ if [ -z "$url" ]; then
     exit 1
 fi
 sed 's/^/server: /' "$serverlog"
-(umask 077 && printf '{\n  "TovrikServerURL": "%s",\n  "TovrikServerToken": "%s"\n}\n' "$url" "$token" >"$info")
+# The build's own Info dictionary (name, version, identifier) with this server and token in it;
+# the token goes through the environment, never on a command line.
+(
+    umask 077
+    TOVRIK_RUN_URL="$url" TOVRIK_RUN_TOKEN="$token" python3 - "$build/TovrikCore/Info.json" >"$info" <<'PY'
+import json, os, sys
+try:
+    with open(sys.argv[1]) as built:
+        info = json.load(built)
+except (OSError, ValueError):
+    info = {}
+info["TovrikServerURL"] = os.environ["TOVRIK_RUN_URL"]
+info["TovrikServerToken"] = os.environ["TOVRIK_RUN_TOKEN"]
+json.dump(info, sys.stdout, indent=2)
+PY
+)
 echo "run: tovrik-server is listening on $url with a fresh developer token (Info file: $info)"
 
 if [ "$mode" = desktop ]; then
