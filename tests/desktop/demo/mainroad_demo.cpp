@@ -99,10 +99,8 @@ int main(int argc, char **argv)
         }
         const QString outcome = road->waitForOutcome(mark);
         QString saved;
-        // A failure text settles in with a short animation; the check mark shows at once and
-        // fades soon after.
-        if (outcome != QStringLiteral("Done"))
-            Hands::pause(0.4);
+        // The outcome turns in with a 0.42 s flip; the check mark starts to fade at 0.65 s.
+        Hands::pause(outcome == QStringLiteral("Done") ? 0.45 : 0.5);
         if (step.shotName)
             saved = shot(shots + QLatin1Char('/') + QString::fromUtf8(step.shotName));
         Hands::pause(0.1);
