@@ -136,21 +136,8 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     std::optional<QString> before;
     if (fresh.element)
         before = FieldOps::fieldText(*fresh.element);
-    std::optional<Clipboard::Snapshot> snapshot;
-    if (m_focus.isEditable == Editable::yes)
-        snapshot = m_owner.m_clipboard.snapshot();
-    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
-    switch (outcome) {
-    case PasteOutcome::notPasted:
-        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
-               qUtf8Printable(m_label));
-        co_return PutBackResult::unread;
-    case PasteOutcome::newerCopy:
-        qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));
-        co_return PutBackResult::newerCopy;
-    case PasteOutcome::pasted:
-        break;
-    }
+    if (const std::optional<PutBackResult> ended = co_await paste(result, m_focus.isEditable == Editable::yes))
+        co_return *ended;
     const std::optional<QString> after =
         fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
     if (!before || !m_focus.selectedText || !after)
@@ -217,21 +204,8 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
 
     const auto before = FieldOps::fieldText(element);
     const bool rangeReadable = FieldOps::string(element, *range).has_value();
-    std::optional<Clipboard::Snapshot> snapshot;
-    if (element.editable() == Editable::yes)
-        snapshot = m_owner.m_clipboard.snapshot();
-    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
-    switch (outcome) {
-    case PasteOutcome::notPasted:
-        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
-               qUtf8Printable(m_label));
-        co_return PutBackResult::unread;
-    case PasteOutcome::newerCopy:
-        qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));
-        co_return PutBackResult::newerCopy;
-    case PasteOutcome::pasted:
-        break;
-    }
+    if (const std::optional<PutBackResult> ended = co_await paste(result, element.editable() == Editable::yes))
+        co_return *ended;
     if (!rangeReadable) {
         book.invalidateOthers(m_target->id, fieldID());
         co_return PutBackResult::done;
@@ -254,4 +228,23 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         co_return PutBackResult::mismatch;
     }
     co_return PutBackResult::kept;
+}
+
+QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString result, bool editable)
+{
+    std::optional<Clipboard::Snapshot> snapshot;
+    if (editable)
+        snapshot = m_owner.m_clipboard.snapshot();
+    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
+    switch (outcome) {
+    case PasteOutcome::notPasted:
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste", qUtf8Printable(m_label));
+        co_return PutBackResult::unread;
+    case PasteOutcome::newerCopy:
+        qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));
+        co_return PutBackResult::newerCopy;
+    case PasteOutcome::pasted:
+        break;
+    }
+    co_return std::nullopt;
 }

@@ -86,6 +86,9 @@ public:
 private:
     QCoro::Task<PutBackResult> pasteOverSelection(QString result);
     QCoro::Task<PutBackResult> writeIntoTarget(QString result);
+    // Pastes the result, restoring the user's clipboard after the read only into an editable field;
+    // none when the paste landed, else how the put-back ended.
+    QCoro::Task<std::optional<PutBackResult>> paste(QString result, bool editable);
     FieldID fieldID() const;
 
     AccessibilityText &m_owner;
