@@ -7,6 +7,7 @@
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
+#include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 #include "Tovrik/desktop/x11/X11KeyTap.h"
@@ -136,8 +137,10 @@ AppController::~AppController()
 
 std::shared_ptr<HUDController> AppController::makeHUD()
 {
-    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(),
-                                ChipLook::fromDesktop(), [] { return currentLining; }});
+    ChipLook look = ChipLook::fromDesktop();
+    look.composited = X11Compositing::isRunning();
+    return HUDController::make(
+        {m_screens.get(), m_announcer.get(), &Scheduler::system(), look, [] { return currentLining; }});
 }
 
 void AppController::start()
