@@ -7,6 +7,7 @@
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
+#include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 #include "Tovrik/desktop/x11/X11KeyTap.h"
@@ -136,8 +137,10 @@ AppController::~AppController()
 
 std::shared_ptr<HUDController> AppController::makeHUD()
 {
-    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(),
-                                ChipLook::fromDesktop(), [] { return currentLining; }});
+    ChipLook look = ChipLook::fromDesktop();
+    look.composited = X11Compositing::isRunning();
+    return HUDController::make(
+        {m_screens.get(), m_announcer.get(), &Scheduler::system(), look, [] { return currentLining; }});
 }
 
 void AppController::start()
@@ -147,8 +150,8 @@ void AppController::start()
             qCWarning(lcApp) << "the sign-in callback channel could not be opened";
         m_account->start();
     }
-    if (m_accessibility->isTrusted())
-        m_monitor->start();
+    if (m_accessibility->isTrusted() && m_monitor->start())
+        qCInfo(lcApp) << "key tap started";
     setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         // On first run the tour would ask; without one the program asks the desktop itself.

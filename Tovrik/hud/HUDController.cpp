@@ -5,6 +5,9 @@
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcHUD, "app.tovrik.Tovrik.hud")
 
 namespace ChipPlacement {
 
@@ -216,6 +219,9 @@ void HUDController::stopped()
 
 void HUDController::announce(const HUDState &state)
 {
+    // The spoken text names the state (and a failure's text), never the user's text: the log and
+    // the desktop tests follow the chip by it.
+    qCInfo(lcHUD).noquote() << "chip:" << state.spokenText() << "symbol" << state.symbolName();
     if (m_env.announcer)
         m_env.announcer->announce(state.spokenText());
 }

@@ -60,6 +60,7 @@ HUDView::HUDView(HUDModel *model, int margin, ChipLook look, QWidget *parent)
     m_frames.setInterval(16);
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, [this] {
+        updateMask();
         update();
         tickIfNeeded();
     });
@@ -88,8 +89,30 @@ void HUDView::modelChanged()
     m_pressed.animateTo(m_model->isPressed() ? 1 : 0, 0.1);
     // Assistive technologies read the chip as one element labelled with what it is doing.
     setAccessibleName(m_model->state().spokenText());
+    updateMask();
     update();
     tickIfNeeded();
+}
+
+void HUDView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void HUDView::updateMask()
+{
+    if (m_look.composited || !m_model || !window())
+        return;
+    // Exactly the chip: the half-covered pixels of its antialiased edge would show black.
+    const QRectF chip = chipRect();
+    QPainterPath shape;
+    shape.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+    const QRegion region(shape.toFillPolygon().toPolygon());
+    if (region == m_mask)
+        return;
+    m_mask = region;
+    window()->setMask(region.translated(mapTo(window(), QPoint(0, 0))));
 }
 
 void HUDView::startFlip()

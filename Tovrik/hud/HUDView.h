@@ -4,6 +4,7 @@
 #include "Tovrik/hud/Tween.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +14,9 @@ struct ChipLook
     bool reduceMotion = false;
     bool increasedContrast = false;
     bool dark = false;
+    // Whether a compositing manager blends the chip's window with what is under it; without one
+    // the window is cut to the chip's shape, or its clear pixels would show black.
+    bool composited = true;
 
     // The desktop's own settings where it has them: GTK_THEME/dark palettes, and the
     // accessibility switches some desktops export.
@@ -39,9 +43,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void modelChanged();
+    void updateMask();
     void startFlip();
     void tickIfNeeded();
     qreal now() const;
@@ -54,6 +60,7 @@ private:
     QPointer<HUDModel> m_model;
     int m_margin;
     ChipLook m_look;
+    QRegion m_mask;
     Tween m_appear;   // 0 hidden .. 1 shown
     Tween m_tint;     // lining tint opacity
     Tween m_stop;     // 0 .. 1 stop mark shown

@@ -150,6 +150,33 @@ TEST_F(HUDControllerTest, SetStateWithAMessageBringsAnOffScreenChipBack)
     EXPECT_TRUE(hud->model().isOnScreen());
 }
 
+// Without a compositing manager the chip's window is cut to the chip (its clear pixels would show
+// black over the user's window); with one it stays whole and see-through.
+TEST_F(HUDControllerTest, WindowIsCutToTheChipOnlyWithoutCompositing)
+{
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        ChipLook look;
+        look.composited = composited;
+        auto hud = HUDController::make({&screens, &announcer, &time, look});
+        hud->show(HUDState::failed(QStringLiteral("Something went wrong")), anchor);
+        const QRegion mask = hud->window()->mask();
+        if (composited) {
+            EXPECT_TRUE(mask.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(mask.isEmpty());
+        const QRect window = hud->window()->rect();
+        EXPECT_TRUE(window.contains(mask.boundingRect()));
+        EXPECT_LT(mask.boundingRect().height(), window.height()) << "only the chip's row";
+        EXPECT_LT(mask.boundingRect().width(), window.width());
+        // The message widens the chip: the cut follows it.
+        const int messageWidth = mask.boundingRect().width();
+        hud->show(HUDState::done(), anchor);
+        EXPECT_LT(hud->window()->mask().boundingRect().width(), messageWidth);
+    }
+}
+
 TEST(HUDModel, NotifiesOnlyOnRealChanges)
 {
     HUDModel model;

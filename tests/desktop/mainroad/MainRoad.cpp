@@ -1,0 +1,238 @@
+#include "MainRoad.h"
+
+#include "tests/desktop/DesktopWait.h"
+#include "tests/desktop/XTestKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace {
+// Ceilings for a broken run only: a loaded machine starts toolkits and buses slowly.
+constexpr int kStartTimeoutMs = 40000;
+
+QByteArray freshToken()
+{
+    QByteArray bytes(32, '\0');
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    return bytes.toHex();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(content) == content.size();
+}
+
+void stopChild(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+} // namespace
+
+std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::unique_ptr<MainRoad>();
+    };
+    std::unique_ptr<MainRoad> road(new MainRoad);
+    if (!road->m_home.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    road->m_token = freshToken();
+
+    if (!options.infoFile.isEmpty()) {
+        QFile file(options.infoFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read ") + options.infoFile);
+        const QJsonObject given = QJsonDocument::fromJson(file.readAll()).object();
+        road->m_serverURL = QUrl(given[QStringLiteral("TovrikServerURL")].toString());
+        road->m_token = given[QStringLiteral("TovrikServerToken")].toString().toLatin1();
+    } else if (options.externalServer.isValid()) {
+        road->m_serverURL = options.externalServer;
+        road->m_token = options.externalToken;
+    } else {
+        QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
+        serverEnvironment.insert(QStringLiteral("TOVRIK_SERVER_DEV_TOKEN"),
+                                 QString::fromLatin1(road->m_token));
+        road->m_server.setProcessEnvironment(serverEnvironment);
+        road->m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        road->m_server.start(
+            QStringLiteral(TOVRIK_BINARY_DIR "/server/tovrik-server"),
+            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test")} +
+                options.serverArguments);
+        QByteArray output;
+        const QRegularExpression listening(QStringLiteral("listening on (http://\\S+/)"));
+        QRegularExpressionMatch match;
+        const bool up = waitUntil(
+            [&] {
+                road->m_server.waitForReadyRead(5);
+                output += road->m_server.readAllStandardOutput();
+                match = listening.match(QString::fromUtf8(output));
+                return match.hasMatch() || road->m_server.state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
+        if (!up || !match.hasMatch())
+            return fail(QStringLiteral("the server did not start: ") + QString::fromUtf8(output));
+        road->m_serverURL = QUrl(match.captured(1));
+    }
+
+    const QString home = road->m_home.path();
+    const QString info = options.infoFile.isEmpty() ? home + QStringLiteral("/Info.json") : options.infoFile;
+    if (options.infoFile.isEmpty() &&
+        !writeFile(info, QJsonDocument(QJsonObject{{"TovrikServerURL", road->m_serverURL.toString()},
+                                                   {"TovrikServerToken", QString::fromLatin1(road->m_token)}})
+                             .toJson()))
+        return fail(QStringLiteral("cannot write the Info file"));
+    const QString config = home + QStringLiteral("/config");
+    QDir().mkpath(config + QStringLiteral("/app.tovrik.Tovrik"));
+    if (!options.preferences.isEmpty() &&
+        !writeFile(config + QStringLiteral("/app.tovrik.Tovrik/preferences.json"),
+                   QJsonDocument(options.preferences).toJson()))
+        return fail(QStringLiteral("cannot write the preferences"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TOVRIK_INFO"), info);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.tovrik.*=true"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    road->m_program.setProcessEnvironment(environment);
+    road->m_program.setProcessChannelMode(QProcess::MergedChannels);
+    road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    if (!road->waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
+        return fail(QStringLiteral("the program did not start its key tap: ") + road->programLog());
+    return road;
+}
+
+MainRoad::~MainRoad()
+{
+    stopChild(m_program);
+    stopChild(m_server);
+}
+
+QString MainRoad::programLog()
+{
+    m_log += QString::fromUtf8(m_program.readAll());
+    return m_log;
+}
+
+bool MainRoad::waitForLog(const QString &needle, qsizetype from, int timeoutMs)
+{
+    return waitUntil(
+               [&] {
+                   m_program.waitForReadyRead(1);
+                   return programLog().indexOf(needle, from) >= 0 ||
+                          m_program.state() == QProcess::NotRunning;
+               },
+               timeoutMs) &&
+           programLog().indexOf(needle, from) >= 0;
+}
+
+QStringList MainRoad::chipLines()
+{
+    QStringList lines;
+    for (const QString &line : programLog().split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(QStringLiteral("chip: ")); at >= 0)
+            lines << line.mid(at + 6);
+    return lines;
+}
+
+QString MainRoad::waitForOutcome(qsizetype from, int timeoutMs)
+{
+    static const QRegularExpression outcome(QStringLiteral(
+        "chip: (.*) symbol (checkmark|exclamationmark\\.circle|doc\\.on\\.clipboard|text\\.cursor)"));
+    QRegularExpressionMatch match;
+    waitUntil(
+        [&] {
+            m_program.waitForReadyRead(1);
+            match = outcome.match(programLog().mid(from));
+            return match.hasMatch() || m_program.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QJsonArray MainRoad::requests()
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(m_serverURL.resolved(QUrl(QStringLiteral("v1/debug/requests"))));
+    request.setRawHeader("Authorization", "Bearer " + m_token);
+    QNetworkReply *reply = network.get(request);
+    waitUntil([reply] { return reply->isFinished(); }, 10000);
+    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+    delete reply;
+    return log;
+}
+
+int MainRoad::rewriteRequests()
+{
+    int count = 0;
+    for (const QJsonValue &entry : requests())
+        if (entry[QStringLiteral("path")].toString() == QStringLiteral("/v1/rewrite"))
+            ++count;
+    return count;
+}
+
+bool MainRoad::stopProgram()
+{
+    if (m_program.state() == QProcess::NotRunning)
+        return true;
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    const bool ended = m_program.waitForFinished(5000);
+    if (!ended) {
+        m_program.kill();
+        m_program.waitForFinished(3000);
+    }
+    programLog();
+    return ended;
+}
+
+namespace Hands {
+
+void pause(double seconds)
+{
+    waitUntil([] { return false; }, int(seconds * 1000));
+}
+
+void tap(XTestKeys &keys, unsigned keycode)
+{
+    keys.key(keycode, true);
+    pause(0.03);
+    keys.key(keycode, false);
+}
+
+void doubleTap(XTestKeys &keys, unsigned keycode)
+{
+    tap(keys, keycode);
+    pause(0.1);
+    tap(keys, keycode);
+}
+
+void hold(XTestKeys &keys, unsigned keycode, double seconds)
+{
+    keys.key(keycode, true);
+    pause(seconds);
+    keys.key(keycode, false);
+}
+
+} // namespace Hands

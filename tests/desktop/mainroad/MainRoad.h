@@ -1,0 +1,81 @@
+#pragma once
+// The whole program on the main road, in the test's desktop session: the stand-in server and the
+// real `tovrik` binary as child processes, wired through a private Info file and a private
+// preferences folder. Used by the main-road desktop tests, the headless demonstration and the
+// latency benchmark.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class XTestKeys;
+
+class MainRoad
+{
+public:
+    struct Options
+    {
+        // After "--port 0 --test": the engine and any fault.
+        QStringList serverArguments{QStringLiteral("--engine"), QStringLiteral("simple")};
+        // Written as the program's preferences file before it starts (nothing when empty).
+        QJsonObject preferences;
+        // Point the program at a server already running, through this Info file (or, with only
+        // `externalServer`, a new one holding `externalToken`), instead of starting one.
+        QString infoFile;
+        QUrl externalServer;
+        QByteArray externalToken;
+    };
+
+    // Starts the server and the program and waits until the program watches the Shift keys; null
+    // (with `error` set) on failure.
+    static std::unique_ptr<MainRoad> start(const Options &options, QString *error = nullptr);
+    ~MainRoad();
+
+    qint64 programPid() const { return m_program.processId(); }
+    QUrl serverURL() const { return m_serverURL; }
+
+    // Everything the program logged so far (its info lines included).
+    QString programLog();
+    // Waits until the program's log holds `needle` after character `from`.
+    bool waitForLog(const QString &needle, qsizetype from = 0, int timeoutMs = 20000);
+    // Waits for the chip's outcome of a job (done, a failure text, "Copied", "Select text first")
+    // logged after character `from`; empty when none came.
+    QString waitForOutcome(qsizetype from, int timeoutMs = 30000);
+    // The number of chip lines ("chip: ...") logged so far, and the last one.
+    QStringList chipLines();
+
+    // The server's request log, and how many rewrites it has seen.
+    QJsonArray requests();
+    int rewriteRequests();
+
+    // Stops the program by its pid (SIGTERM, then SIGKILL); true when it ended by itself.
+    bool stopProgram();
+
+private:
+    MainRoad() = default;
+    QTemporaryDir m_home;
+    QProcess m_server;
+    QProcess m_program;
+    QString m_log;
+    QUrl m_serverURL;
+    QByteArray m_token;
+};
+
+// The user's hands: Shift gestures by keycode (Xvfb's map: left Shift 50, right Shift 62, "1" 10).
+namespace Hands {
+constexpr unsigned leftShift = 50;
+constexpr unsigned rightShift = 62;
+constexpr unsigned digitOne = 10;
+
+// Waits `seconds` with the event loop running (the target and the clipboard keep answering).
+void pause(double seconds);
+void tap(XTestKeys &keys, unsigned keycode);
+// Press, release, ~0.1 s, press, release.
+void doubleTap(XTestKeys &keys, unsigned keycode);
+void hold(XTestKeys &keys, unsigned keycode, double seconds);
+} // namespace Hands
