@@ -1,7 +1,7 @@
 #include "Tovrik/desktop/FocusedText.h"
 
 #include "Tovrik/desktop/FieldOps.h"
-#include "Tovrik/desktop/Screens.h"
+#include "Tovrik/desktop/ScreenCoordinates.h"
 #include "TovrikCore/text/TextMatch.h"
 
 namespace {

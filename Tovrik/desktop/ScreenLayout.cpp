@@ -1,4 +1,5 @@
 #include "Tovrik/desktop/ScreenLayout.h"
+#include "Tovrik/desktop/ScreenCoordinates.h"
 
 #include <cmath>
 
@@ -17,16 +18,15 @@ std::optional<ScreenRect> ScreenLayout::visibleFrameFor(const ScreenRect &anchor
 
 QPoint ScreenLayout::toDesktop(const ScreenPoint &point) const
 {
-    return QPoint(int(std::lround(point.x)), int(std::lround(primaryHeight() - point.y)));
+    return ScreenCoordinates::fromCore(point, primaryHeight()).toPoint();
 }
 
 QRect ScreenLayout::toDesktop(const ScreenRect &rect) const
 {
-    return QRect(int(std::lround(rect.minX())), int(std::lround(primaryHeight() - rect.maxY())),
-                 int(std::lround(rect.width())), int(std::lround(rect.height())));
+    return ScreenCoordinates::fromCore(rect, primaryHeight()).toRect();
 }
 
 ScreenRect ScreenLayout::fromDesktop(const QRectF &rect) const
 {
-    return ScreenRect(rect.x(), primaryHeight() - rect.y() - rect.height(), rect.width(), rect.height());
+    return ScreenCoordinates::toCore(rect, primaryHeight());
 }

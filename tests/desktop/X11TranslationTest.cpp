@@ -1,8 +1,8 @@
 // The X layer's pure parts: the server clock and the translation of X device events into the
 // program's key space.
-#include "Tovrik/desktop/Screens.h"
+#include "Tovrik/desktop/QtScreenLayout.h"
+#include "Tovrik/desktop/ScreenCoordinates.h"
 #include "Tovrik/desktop/x11/PostedKeys.h"
-#include "Tovrik/desktop/x11/QtScreens.h"
 #include "Tovrik/desktop/x11/ServerClock.h"
 #include "Tovrik/desktop/x11/X11EventTranslator.h"
 #include "TovrikCore/gesture/ShiftKey.h"
@@ -101,11 +101,13 @@ TEST(PostedKeys, MatchesEachPostedEventOnceAndForgetsLostOnes)
     EXPECT_TRUE(keys.isEmpty());
 }
 
-TEST(QtScreens, ThePrimaryScreenComesFirstWithItsOriginAtTheBottomLeft)
+TEST(QtScreenLayout, ThePrimaryScreenComesFirstWithItsOriginAtTheBottomLeft)
 {
-    const QList<ScreenRect> frames = QtScreens().frames();
-    ASSERT_FALSE(frames.isEmpty());
-    EXPECT_EQ(frames.first(), ScreenRect(0, 0, 1280, 800)) << "the session's Xvfb screen";
+    const QtScreenLayout layout;
+    const QList<ScreenLayout::Screen> screens = layout.screens();
+    ASSERT_FALSE(screens.isEmpty());
+    EXPECT_EQ(screens.first().frame, ScreenRect(0, 0, 1280, 800)) << "the session's Xvfb screen";
+    EXPECT_EQ(layout.toDesktop(ScreenRect(10, 700, 50, 20)), QRect(10, 80, 50, 20));
 }
 
 } // namespace

@@ -6,15 +6,6 @@
 #include <QPointF>
 #include <QRectF>
 
-// The screens' frames as the core's geometry takes them: y grows upwards from the bottom edge of
-// the first (primary) screen, like the mouse location. The first frame is the primary screen's.
-class Screens
-{
-public:
-    virtual ~Screens() = default;
-    virtual QList<ScreenRect> frames() const = 0;
-};
-
 // The one conversion between the desktop's top-left, y-down coordinates and the core's y-up form,
 // against the height of the primary screen. Each pair is exact inverses.
 namespace ScreenCoordinates {
