@@ -1,29 +1,17 @@
 #include "server/Server.h"
+#include "server/RequestAuth.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/crypto.h>
 
 #include <chrono>
 #include <cstdio>
 
+using RequestAuth::bearerOf;
+using RequestAuth::sameSecret;
+
 namespace {
-
-// Compares in time that does not depend on where the texts differ.
-bool sameSecret(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string bearerOf(const httplib::Request &request)
-{
-    const std::string value = request.get_header_value("Authorization");
-    static const std::string prefix = "Bearer ";
-    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0)
-        return {};
-    return value.substr(prefix.size());
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "server/account/AccountDirectory.h"
+#include "server/RequestAuth.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+
+using RequestAuth::sameSecret;
 
 namespace {
 
@@ -32,11 +35,6 @@ std::string base64URL(const QByteArray &bytes)
 std::string randomToken()
 {
     return base64URL(randomBytes(32));
-}
-
-bool sameSecret(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool isBase64URL(const std::string &text)

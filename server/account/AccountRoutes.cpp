@@ -1,10 +1,13 @@
 #include "server/account/AccountRoutes.h"
+#include "server/RequestAuth.h"
 
 #include "server/Server.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+using RequestAuth::bearerOf;
 
 namespace {
 
@@ -78,15 +81,6 @@ void sendRefusal(httplib::Response &response, int status, const std::string &cod
     sendJson(
         response, status,
         QJsonObject{{"code", QString::fromStdString(code)}, {"message", QString::fromStdString(message)}});
-}
-
-std::string bearerOf(const httplib::Request &request)
-{
-    const std::string value = request.get_header_value("Authorization");
-    static const std::string prefix = "Bearer ";
-    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0)
-        return {};
-    return value.substr(prefix.size());
 }
 
 std::string cookieOf(const httplib::Request &request, const std::string &name)
