@@ -139,40 +139,39 @@ TEST(TrayMenu, ThePanelReadsTheMenuOfEachState)
          {},
          {title, kLine, "Developer token, no account", "Pause Tovrik", "---", settings, quit}},
         {"no server, paused, accessibility missing, a feed that cannot check",
-         {Server::none, true, false, true},
+         {.server = Server::none, .paused = true, .accessibility = false, .feed = true},
          {title, kLine, "No model configured", "Allow Accessibility Access…", "Resume Tovrik", "---",
           "[Check for Updates…]", settings, quit}},
         {"a feed whose updater can check",
-         {Server::developerToken, false, true, true, true},
+         {.feed = true, .updaterCanCheck = true},
          {title, kLine, "Developer token, no account", "Pause Tovrik", "---", "Check for Updates…", settings,
           quit}},
         {"an update waiting while the updater cannot check",
-         {Server::developerToken, false, true, true, false, true},
+         {.feed = true, .updateReady = true},
          {title, kLine, "Developer token, no account", "Pause Tovrik", "---", "Check for Updates…", settings,
           quit}},
         {"signed out",
-         {Server::account},
+         {.server = Server::account},
          {title, kLine, "[Not signed in]", "Sign In…", "Pause Tovrik", "---", settings, quit}},
         {"signed out while a sign-in waits for the browser",
-         {Server::account, false, true, false, false, false, std::nullopt, true},
+         {.server = Server::account, .browserOpens = true},
          {title, kLine, "[Not signed in]", "[Sign In…]", "Pause Tovrik", "---", settings, quit}},
         {"signed out after a failed sign-in",
-         {Server::account, false, true, false, false, false, std::nullopt, false},
+         {.server = Server::account, .browserOpens = false},
          {title, kLine, "[Not signed in]", "[Sign-in didn't finish. Try again.]", "Sign In…", "Pause Tovrik",
           "---", settings, quit}},
         {"signed in",
-         {Server::account, false, true, false, false, false,
-          R"({"user":{"email":"ana@example.com","access":"user"}})"},
+         {.server = Server::account, .session = R"({"user":{"email":"ana@example.com","access":"user"}})"},
          {title, kLine, "[Signed in as ana@example.com]", "Pause Tovrik", "---", settings, quit}},
         {"signed in without an access level",
-         {Server::account, false, true, false, false, false, R"({"user":{"email":"ana@example.com"}})"},
+         {.server = Server::account, .session = R"({"user":{"email":"ana@example.com"}})"},
          {title, kLine, "[Signed in as ana@example.com]", "Pause Tovrik", "---", settings, quit}},
         {"signed in, the server could not tell the email",
-         {Server::account, false, true, false, false, false, R"({"user":{"access":"tester"}})"},
+         {.server = Server::account, .session = R"({"user":{"access":"tester"}})"},
          {title, kLine, "[Signed in as an unknown email]", "Pause Tovrik", "---", settings, quit}},
         {"on the waitlist",
-         {Server::account, false, true, false, false, false,
-          R"({"user":{"email":"ana@example.com","access":"waitlist"}})"},
+         {.server = Server::account,
+          .session = R"({"user":{"email":"ana@example.com","access":"waitlist"}})"},
          {title, kLine, "[On the waitlist]", "Pause Tovrik", "---", settings, quit}},
     };
     for (const auto &c : cases) {
@@ -201,7 +200,7 @@ TEST(TrayMenu, ItemsActAndTheMenuFollowsTheValues)
 {
     Panel panel;
     ASSERT_TRUE(panel.ok());
-    Shell shell({Shell::Server::developerToken, false, false});
+    Shell shell({.accessibility = false});
     ASSERT_TRUE(panel.waitForItem());
     const auto has = [](const QString &label) {
         return [label](const QStringList &outline) { return outline.contains(label); };
