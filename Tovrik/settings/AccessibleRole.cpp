@@ -28,6 +28,12 @@ public:
     {
         return m_leaf ? -1 : QAccessibleWidget::indexOfChild(child);
     }
+    QString text(QAccessible::Text t) const override
+    {
+        if (object()->property(hiddenProperty).toBool())
+            return QString();
+        return QAccessibleWidget::text(t);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -60,7 +66,6 @@ void AccessibleRole::hide(QWidget *widget)
 {
     widget->setProperty(hiddenProperty, true);
     set(widget, QAccessible::StaticText);
-    widget->setAccessibleName(QString());
 }
 
 void AccessibleRole::set(QWidget *widget, QAccessible::Role role, bool ignoreChildren)
@@ -69,4 +74,9 @@ void AccessibleRole::set(QWidget *widget, QAccessible::Role role, bool ignoreChi
     std::call_once(installed, [] { QAccessible::installFactory(factory); });
     widget->setProperty(roleProperty, int(role));
     widget->setProperty(leafProperty, ignoreChildren);
+    // An element made before (a name set earlier announces itself, and so makes one) is dropped,
+    // so the next query makes this one.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<RoleAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }

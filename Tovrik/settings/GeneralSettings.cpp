@@ -68,7 +68,10 @@ AccessibilityRow::AccessibilityRow(bool isGranted, std::function<void()> request
     status->setAccessibleDescription(value);
     row->addWidget(status);
     if (!isGranted) {
-        auto *ask = new QPushButton(tr("Open Privacy & Security…"), this);
+        const QString title = tr("Open Privacy & Security…");
+        // "&" is no mnemonic here; the screen reader reads the title as it is.
+        auto *ask = new QPushButton(QString(title).replace('&', QLatin1String("&&")), this);
+        ask->setAccessibleName(title);
         connect(ask, &QPushButton::clicked, this, [requestTrust] {
             if (requestTrust)
                 requestTrust();
