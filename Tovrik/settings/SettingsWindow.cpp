@@ -1,6 +1,7 @@
 #include "Tovrik/settings/SettingsWindow.h"
 
 #include "Tovrik/account/AccountController.h"
+#include "Tovrik/desktop/RunningApplications.h"
 #include "Tovrik/settings/AccountSettings.h"
 #include "Tovrik/settings/GeneralSettings.h"
 #include "Tovrik/settings/RewriteSettings.h"
@@ -49,6 +50,8 @@ QScrollArea *scrolling(QWidget *form)
 SettingsWindow::SettingsWindow(AppServices &services, RunningApplications *running, QWidget *parent)
     : QWidget(parent), m_services(services)
 {
+    if (running && !running->parent())
+        running->setParent(this);
     setWindowTitle(tr("Tovrik Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *column = new QVBoxLayout(this);

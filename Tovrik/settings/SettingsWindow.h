@@ -19,7 +19,8 @@ class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // `running` lists the running applications for "Turn off in"; null offers none.
+    // `running` lists the running applications for "Turn off in"; null offers none. A source
+    // without a parent becomes the window's.
     explicit SettingsWindow(AppServices &services, RunningApplications *running = nullptr,
                             QWidget *parent = nullptr);
 
