@@ -11,8 +11,10 @@
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 #include "Tovrik/desktop/x11/X11KeyTap.h"
+#include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
+#include "Tovrik/settings/SettingsWindow.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/TrayIcon.h"
 #include "Tovrik/shell/Updates.h"
@@ -211,7 +213,7 @@ void AppController::showSettings()
 
 std::unique_ptr<QWidget> AppController::makeSettings()
 {
-    return nullptr;
+    return std::make_unique<SettingsWindow>(*m_services, new X11RunningApplications);
 }
 
 void AppController::showWelcome() {}

@@ -1,0 +1,55 @@
+#pragma once
+// What a screen reader sees of another program, over AT-SPI: its elements with their roles,
+// names, values (the description) and states, and their actions. Only elements on screen are
+// visited, so the hidden tabs of a window are passed over.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
+class Element
+{
+public:
+    Element() = default;
+    explicit Element(AtspiAccessible *accessible); // takes over the reference
+    Element(const Element &other);
+    Element &operator=(const Element &other);
+    ~Element();
+
+    explicit operator bool() const { return m_accessible; }
+    QString name() const;
+    // The element's value as a screen reader reads it after the name.
+    QString description() const;
+    QString roleName() const;
+    // The name of the element that labels this one (a combo box is named by its value and
+    // labelled by its row's title, as the desktop's screen readers expect).
+    QString labelledBy() const;
+    bool isChecked() const;
+    bool isEnabled() const;
+    bool isShowing() const;
+    QList<Element> children() const;
+    // Runs the element's first action (press for a button, toggle for a switch); false when it
+    // has none.
+    bool act() const;
+    bool focus() const;
+
+private:
+    AtspiAccessible *m_accessible = nullptr;
+};
+
+class ScreenReader
+{
+public:
+    // The application of the process `pid`; an empty element while it has not registered.
+    static Element application(qint64 pid);
+
+    // The first element on screen below `root` (depth first) that `match` accepts.
+    static Element find(const Element &root, const std::function<bool(const Element &)> &match);
+    static QList<Element> findAll(const Element &root, const std::function<bool(const Element &)> &match);
+    static Element named(const Element &root, const QString &name, const QString &role = {});
+    // Every name on screen below `root`, for failure messages.
+    static QStringList names(const Element &root);
+};

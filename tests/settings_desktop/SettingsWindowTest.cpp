@@ -1,0 +1,293 @@
+// The settings window as a screen-reader user meets it: every element found, read and used over
+// AT-SPI in the headless session, and what it writes read back from the files it writes.
+#include "DesktopWait.h"
+#include "SettingsHost.h"
+#include "TargetWindow.h"
+#include "XTestKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString joined(const QStringList &lines)
+{
+    return lines.join('\n');
+}
+
+std::unique_ptr<SettingsHost> launch(const QStringList &arguments = {}, const QString &dataHome = {})
+{
+    QString error;
+    auto host = SettingsHost::launch(arguments, &error, dataHome);
+    EXPECT_TRUE(host) << error.toStdString();
+    return host;
+}
+
+QStringList stringList(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    const QList<Element> tabs =
+        ScreenReader::findAll(host->window(), [](const Element &e) { return e.roleName() == "page tab"; });
+    QStringList titles;
+    for (const Element &tab : tabs)
+        titles << tab.name();
+    EXPECT_EQ(titles, QStringList({"General", "Translate", "Rewrite", "Account"}));
+
+    // Not paused: no notice.
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Tovrik is paused"));
+    // Accessibility: one element, its value, and the button that asks for the permission.
+    Element status = host->waitFor("Accessibility");
+    ASSERT_TRUE(status) << joined(host->names()).toStdString();
+    EXPECT_EQ(status.description(), "Not allowed");
+    Element ask = host->waitFor("Open Privacy & Security…", "push button");
+    ASSERT_TRUE(ask);
+    ASSERT_TRUE(ask.act());
+    EXPECT_TRUE(host->said("requestTrust 1"));
+    ASSERT_EQ(host->command("grant"), "ok");
+    EXPECT_TRUE(waitUntil([&] {
+        const Element granted = ScreenReader::named(host->window(), "Accessibility");
+        return granted && granted.description() == "Allowed";
+    })) << joined(host->names()).toStdString();
+    EXPECT_TRUE(host->waitGone("Open Privacy & Security…"));
+
+    // The tour and the version.
+    Element welcome = host->waitFor("Welcome", "push button");
+    ASSERT_TRUE(welcome.act());
+    EXPECT_TRUE(host->said("showWelcome 1"));
+    EXPECT_TRUE(host->waitFor("Version"));
+    EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
+}
+
+TEST(SettingsWindow, TheLiningIsOneGroupOfSevenAndChoosingWritesIt)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    Element group = host->waitFor("Lining");
+    ASSERT_TRUE(group) << joined(host->names()).toStdString();
+    QStringList options;
+    QString checked;
+    for (const Element &option : group.children()) {
+        if (option.roleName() != "radio button")
+            continue;
+        options << option.name();
+        if (option.isChecked())
+            checked = option.name();
+    }
+    EXPECT_EQ(options, QStringList({"Navy", "Cobalt", "Black", "Oxblood", "Racing green", "Bengal stripe",
+                                    "Tone on tone"}));
+    EXPECT_EQ(checked, "Navy");
+    Element bengal = ScreenReader::named(group, "Bengal stripe", "radio button");
+    ASSERT_TRUE(bengal.act());
+    EXPECT_TRUE(waitUntil([&] { return host->preferences().value("lining").toString() == "bengal"; }));
+    EXPECT_TRUE(waitUntil([&] { return ScreenReader::named(group, "Bengal stripe").isChecked(); }));
+}
+
+TEST(SettingsWindow, ThePausedNoticeOnEveryTabAndResume)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->command("pause"), "ok");
+    for (int tab = 0; tab < 4; ++tab) {
+        ASSERT_EQ(host->command("tab " + QByteArray::number(tab)), "ok");
+        Element notice = host->waitFor("Tovrik is paused");
+        ASSERT_TRUE(notice) << tab << joined(host->names()).toStdString();
+        EXPECT_EQ(notice.description(), "Double taps and holds do nothing until you resume.");
+        EXPECT_TRUE(host->waitFor("Resume Tovrik", "push button")) << tab;
+    }
+    EXPECT_TRUE(host->preferences().value("paused").toBool());
+    ASSERT_TRUE(host->waitFor("Resume Tovrik", "push button").act());
+    EXPECT_TRUE(host->waitGone("Tovrik is paused"));
+    EXPECT_FALSE(host->preferences().value("paused").toBool());
+}
+
+TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    auto host = launch({"--executable", "/usr/bin/true"});
+    ASSERT_TRUE(host);
+    Element launchAtLogin = host->waitFor("Launch at login", "check box");
+    ASSERT_TRUE(launchAtLogin) << joined(host->names()).toStdString();
+    EXPECT_FALSE(launchAtLogin.isChecked());
+    EXPECT_FALSE(QFile::exists(host->autostartEntry()));
+
+    ASSERT_TRUE(launchAtLogin.act());
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(host->autostartEntry()); }));
+    EXPECT_TRUE(waitUntil([&] { return launchAtLogin.isChecked(); }));
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Waiting for your approval in System Settings"));
+
+    // The desktop's startup settings switch the entry off; back in the program, the window shows
+    // the approval row and the switch stays on.
+    QFile entry(host->autostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::Append));
+    entry.write("Hidden=true\n");
+    entry.close();
+    QString error;
+    auto other = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    ASSERT_TRUE(other->activate());
+    ASSERT_EQ(host->command("activate"), "ok");
+    EXPECT_TRUE(host->waitFor("Waiting for your approval in System Settings"))
+        << joined(host->names()).toStdString();
+    EXPECT_TRUE(host->waitFor("Open Login Items…", "push button"));
+    EXPECT_TRUE(launchAtLogin.isChecked());
+
+    // Off: the entry goes, and with it the approval row.
+    ASSERT_TRUE(launchAtLogin.act());
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(host->autostartEntry()); }));
+    EXPECT_TRUE(host->waitGone("Waiting for your approval in System Settings"));
+    EXPECT_TRUE(waitUntil([&] { return !launchAtLogin.isChecked(); }));
+}
+
+TEST(SettingsWindow, TurnOffInAddsARunningApplicationAndRemovesItAgain)
+{
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(QDir(dataHome.path()).mkpath("applications"));
+    QFile desktopFile(dataHome.filePath("applications/tovrik-qt-target.desktop"));
+    ASSERT_TRUE(desktopFile.open(QIODevice::WriteOnly));
+    desktopFile.write("[Desktop Entry]\nType=Application\nName=Practice Pad\nExec=false\n");
+    desktopFile.close();
+
+    QString error;
+    auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
+    ASSERT_TRUE(target) << error.toStdString();
+    auto host = launch({}, dataHome.path());
+    ASSERT_TRUE(host);
+
+    Element add = host->waitFor("Add App", "push button");
+    ASSERT_TRUE(add) << joined(host->names()).toStdString();
+    // The menu is a popup, which a screen reader follows by its focus: open it, go down to the
+    // first application (the target, the only one running besides the program itself, which is
+    // never offered) and choose it, with the keys.
+    XTestKeys keys;
+    ASSERT_TRUE(keys.ok());
+    constexpr unsigned down = 116, enter = 36;
+    const auto press = [&keys](unsigned key) {
+        keys.key(key, true);
+        keys.key(key, false);
+    };
+    ASSERT_TRUE(add.act());
+    ASSERT_TRUE(waitUntil([&] { return host->command("popup") == "ok"; }));
+    press(down);
+    press(enter);
+    EXPECT_TRUE(waitUntil([&] {
+        return stringList(host->preferences().value("turnOffIn")) == QStringList{"tovrik-qt-target"};
+    }));
+    Element remove = host->waitFor("Remove Practice Pad", "push button");
+    ASSERT_TRUE(remove) << joined(host->names()).toStdString();
+    EXPECT_TRUE(host->waitFor("Practice Pad"));
+    EXPECT_FALSE(ScreenReader::named(host->window(), "No apps. Tovrik works everywhere."));
+
+    ASSERT_TRUE(remove.act());
+    EXPECT_TRUE(waitUntil([&] { return stringList(host->preferences().value("turnOffIn")).isEmpty(); }));
+    EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsWindow, TheTranslateTabWritesTheLanguagesTheMenuAndTheGestures)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->command("tab 1"), "ok");
+    Element drawing = host->waitFor("Keyboard drawing", "image");
+    ASSERT_TRUE(drawing) << joined(host->names()).toStdString();
+    EXPECT_EQ(drawing.description(), "left ⇧ Shift is marked");
+    EXPECT_TRUE(host->waitFor("English (United States) text goes to French"))
+        << joined(host->names()).toStdString();
+    EXPECT_TRUE(host->waitFor("A second double tap within 10 minutes puts your original text back"));
+    EXPECT_TRUE(host->waitFor("Number key 9"));
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Number key 10"));
+
+    // The hold switch.
+    Element hold = host->waitFor("Hold, then release, to pick a language", "check box");
+    ASSERT_TRUE(hold);
+    EXPECT_TRUE(hold.isChecked());
+    ASSERT_TRUE(hold.act());
+    EXPECT_TRUE(waitUntil(
+        [&] { return stringList(host->preferences().value("actionsOff")) == QStringList{"translateInto"}; }));
+
+    // The menu: hide one language, move another up.
+    Element showGerman = host->waitFor("Show German in the menu", "check box");
+    ASSERT_TRUE(showGerman) << joined(host->names()).toStdString();
+    ASSERT_TRUE(showGerman.act());
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList menu = stringList(host->preferences().value("translateMenu"));
+        return menu.size() == 8 && !menu.contains("de");
+    }));
+    Element moveFrench = host->waitFor("Move French up", "push button");
+    ASSERT_TRUE(moveFrench);
+    ASSERT_TRUE(moveFrench.act());
+    EXPECT_TRUE(waitUntil([&] {
+        return stringList(host->preferences().value("translateMenu")) ==
+               QStringList({"en-US", "fr", "en-GB", "es", "it", "pt-BR", "pt-PT", "nl"});
+    })) << joined(stringList(host->preferences().value("translateMenu"))).toStdString();
+    EXPECT_FALSE(host->waitFor("Move English (United States) up", "push button").isEnabled());
+
+    // The language picker, with the keys a screen-reader user uses.
+    Element into;
+    waitUntil([&] {
+        into = ScreenReader::find(host->window(), [](const Element &e) {
+            return e.roleName() == "combo box" && e.labelledBy() == "I mostly translate into";
+        });
+        return bool(into);
+    });
+    ASSERT_TRUE(into) << joined(host->names()).toStdString();
+    EXPECT_EQ(into.name(), "French");
+    // Opened, the list takes the keys: one down, and Return chooses.
+    XTestKeys keys;
+    ASSERT_TRUE(keys.ok());
+    constexpr unsigned down = 116, enter = 36;
+    ASSERT_TRUE(into.act());
+    ASSERT_TRUE(waitUntil([&] { return host->command("popup") == "ok"; }));
+    for (const unsigned key : {down, enter}) {
+        keys.key(key, true);
+        keys.key(key, false);
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        const QString secondary = host->preferences().value("secondaryLanguage").toString();
+        return !secondary.isEmpty() && secondary != "fr";
+    }));
+}
+
+TEST(SettingsWindow, TheRewriteTabWritesTheStylesMenu)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->command("tab 2"), "ok");
+    Element drawing = host->waitFor("Keyboard drawing", "image");
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing.description(), "right ⇧ Shift is marked");
+    EXPECT_TRUE(host->waitFor("Double-tap to correct the selection", "check box").isChecked());
+
+    Element show = host->waitFor("Show Professional in the menu", "check box");
+    ASSERT_TRUE(show) << joined(host->names()).toStdString();
+    ASSERT_TRUE(show.act());
+    EXPECT_TRUE(waitUntil([&] {
+        return stringList(host->preferences().value("rewriteMenu")) ==
+               QStringList({"concise", "clearer", "email"});
+    }));
+    EXPECT_TRUE(host->waitFor("Hidden Styles (1)"));
+    // Shown again, it goes to the end.
+    ASSERT_TRUE(host->waitFor("Show Professional in the menu", "check box").act());
+    EXPECT_TRUE(waitUntil([&] {
+        return stringList(host->preferences().value("rewriteMenu")) ==
+               QStringList({"concise", "clearer", "email", "professional"});
+    }));
+    EXPECT_TRUE(host->waitGone("Hidden Styles (1)"));
+}
+
+} // namespace

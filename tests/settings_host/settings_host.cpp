@@ -1,0 +1,161 @@
+// The settings window on its own, for the desktop tests and the screenshots: made from real small
+// objects (preferences in $XDG_CONFIG_HOME, the autostart entry there, an account against the
+// given server) and shown. Prints "ready <window id>" once the window is on screen, and takes a
+// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "quit").
+#include "Tovrik/account/AccountController.h"
+#include "Tovrik/desktop/x11/X11RunningApplications.h"
+#include "Tovrik/settings/SettingsWindow.h"
+#include "Tovrik/shell/AccessibilityGrant.h"
+#include "Tovrik/shell/AppServices.h"
+#include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/shell/Updates.h"
+#include "TovrikCore/account/Account.h"
+#include "TovrikCore/account/MemoryCredentialStore.h"
+#include "TovrikCore/prefs/Preferences.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(0x26, 0x26, 0x28), base(0x1E, 0x1E, 0x20), text(0xEE, 0xEE, 0xF0);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3C));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
+    return palette;
+}
+
+void reply(const QByteArray &line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCommandLineParser parser;
+    const QCommandLineOption server("server", "Account mode against this server.", "url");
+    const QCommandLineOption token("token", "Developer-token mode.");
+    const QCommandLineOption session("session-file", "A session token to start signed in with.", "file");
+    const QCommandLineOption dark("dark", "The dark palette.");
+    const QCommandLineOption granted("granted", "Accessibility allowed.");
+    const QCommandLineOption executable("executable", "What the autostart entry starts.", "path");
+    parser.addOptions({server, token, session, dark, granted, executable});
+    parser.process(app);
+    if (parser.isSet(dark))
+        QApplication::setPalette(darkPalette());
+
+    Preferences preferences(std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
+    LoginItem loginItem(LoginItem::Location{
+        parser.isSet(executable) ? parser.value(executable) : QCoreApplication::applicationFilePath(),
+        qEnvironmentVariable("XDG_CONFIG_HOME")});
+    AccessibilityGrant grant(parser.isSet(granted));
+    Updates updates{InfoDictionary()};
+
+    std::shared_ptr<Account> account;
+    std::optional<QUrl> serverURL;
+    AccountController::Mode mode = AccountController::Mode::unconfigured;
+    if (parser.isSet(server)) {
+        serverURL = QUrl(parser.value(server));
+        auto store = std::make_shared<MemoryCredentialStore>();
+        if (parser.isSet(session)) {
+            QFile file(parser.value(session));
+            if (file.open(QIODevice::ReadOnly))
+                store->save(QString::fromUtf8(file.readAll().trimmed()));
+        }
+        account = std::make_shared<Account>(*serverURL, store);
+        mode = AccountController::Mode::account;
+    } else if (parser.isSet(token)) {
+        mode = AccountController::Mode::developerToken;
+    }
+    AccountController controller(mode, account.get(), nullptr, serverURL, [](const QUrl &) { return true; });
+    controller.start();
+
+    int welcomeShown = 0, trustAsked = 0;
+    AppServices services{
+        preferences, controller,
+        loginItem,   grant,
+        updates,     [&trustAsked] { reply("requestTrust " + QByteArray::number(++trustAsked)); },
+        [] {},       [&welcomeShown] { reply("showWelcome " + QByteArray::number(++welcomeShown)); }};
+    X11RunningApplications running;
+    SettingsWindow window(services, &running);
+    window.present();
+
+    QTimer::singleShot(0, &window, [&window] {
+        if (window.isVisible())
+            reply("ready " + QByteArray::number(quint64(window.winId())));
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[1024];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        const QString line = QString::fromUtf8(buffer).trimmed();
+        const QString command = line.section(' ', 0, 0);
+        const QString argument = line.section(' ', 1);
+        if (command == "tab") {
+            window.tabs()->setCurrentIndex(argument.toInt());
+            reply("ok");
+        } else if (command == "pause" || command == "resume") {
+            preferences.setIsPaused(command == "pause");
+            reply("ok");
+        } else if (command == "grant") {
+            grant.setHasAccessibility(true);
+            reply("ok");
+        } else if (command == "screenshot") {
+            QApplication::processEvents();
+            const bool saved = window.grab().save(argument);
+            reply(saved ? "ok" : "failed");
+        } else if (command == "activate") {
+            // The user comes back to the program.
+            window.present();
+            reply("ok");
+        } else if (command == "popup") {
+            reply(QApplication::activePopupWidget() ? "ok" : "failed");
+        } else if (command == "escape") {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            reply("ok");
+        } else if (command == "quit") {
+            QCoreApplication::quit();
+        } else {
+            reply("unknown");
+        }
+    });
+    return app.exec();
+}
