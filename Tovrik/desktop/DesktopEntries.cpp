@@ -1,0 +1,123 @@
+#include "Tovrik/desktop/DesktopEntries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+namespace DesktopEntries {
+
+namespace {
+
+// A desktop entry larger than this is no application's.
+constexpr qint64 largestEntry = 256 * 1024;
+constexpr QLatin1String suffix(".desktop");
+
+} // namespace
+
+QStringList applicationDirectories()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QLatin1String("/.local/share");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList folders{QDir::cleanPath(home + QLatin1String("/applications"))};
+    for (const QString &dir : dataDirs.split(':', Qt::SkipEmptyParts))
+        folders << QDir::cleanPath(dir + QLatin1String("/applications"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+QString idForPath(const QString &path, const QStringList &folders)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!clean.endsWith(suffix))
+        return {};
+    QString relative = QFileInfo(clean).fileName();
+    for (const QString &folder : folders) {
+        if (clean.startsWith(folder + '/')) {
+            relative = clean.mid(folder.size() + 1);
+            break;
+        }
+    }
+    relative.chop(suffix.size());
+    relative.replace('/', '-');
+    return relative;
+}
+
+std::optional<Entry> read(const QString &path, const QString &id, const QString &locale)
+{
+    QFile file(path);
+    if (file.size() > largestEntry || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    // Name[de_CH], then Name[de], then Name.
+    const QString full = QStringLiteral("Name[%1]").arg(locale);
+    const QString language = QStringLiteral("Name[%1]").arg(locale.section('_', 0, 0));
+    QString byFull, byLanguage, plain, icon;
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith('[')) {
+            if (inMainGroup)
+                break;
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            sawMainGroup = sawMainGroup || inMainGroup;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == full)
+            byFull = value;
+        else if (key == language)
+            byLanguage = value;
+        else if (key == QLatin1String("Name"))
+            plain = value;
+        else if (key == QLatin1String("Icon"))
+            icon = value;
+    }
+    if (!sawMainGroup)
+        return std::nullopt;
+    Entry entry;
+    entry.id = id;
+    entry.name = !byFull.isEmpty() ? byFull : !byLanguage.isEmpty() ? byLanguage : plain;
+    entry.iconName = icon.contains('/') ? QString() : icon;
+    return entry;
+}
+
+QString pathForId(const QString &id, const QStringList &folders)
+{
+    if (id.isEmpty())
+        return {};
+    for (const QString &folder : folders) {
+        // The id's dashes may stand for sub-folders; the direct file is the usual case.
+        const QString direct = folder + '/' + id + suffix;
+        if (QFileInfo(direct).isFile())
+            return direct;
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (idForPath(path, {folder}) == id)
+                return path;
+        }
+    }
+    return {};
+}
+
+std::optional<Entry> find(const QString &id, const QString &locale)
+{
+    const QString path = pathForId(id);
+    if (path.isEmpty())
+        return std::nullopt;
+    return read(path, id, locale);
+}
+
+} // namespace DesktopEntries

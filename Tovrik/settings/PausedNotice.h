@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Tovrik/settings/Form.h"
+
+class Preferences;
+
+// The notice at the top of every tab while the program is paused, with the button that resumes
+// it. While not paused it takes no room.
+class PausedNotice : public FormSection
+{
+    Q_OBJECT
+public:
+    explicit PausedNotice(Preferences &preferences, QWidget *parent = nullptr);
+};

@@ -1,0 +1,152 @@
+#include "Tovrik/settings/SettingsWindow.h"
+
+#include "Tovrik/account/AccountController.h"
+#include "Tovrik/settings/AccountSettings.h"
+#include "Tovrik/settings/GeneralSettings.h"
+#include "Tovrik/settings/RewriteSettings.h"
+#include "Tovrik/settings/SettingsSymbols.h"
+#include "Tovrik/settings/TranslateSettings.h"
+#include "Tovrik/shell/AppServices.h"
+#include "Tovrik/shell/LoginItem.h"
+#include "TovrikCore/account/Account.h"
+#include "TovrikCore/app/AppVersion.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Asks the server for the account's state, then copies it into the controller. Holds the
+// controller weakly: the window may be gone when the answer comes.
+QCoro::Task<void> refreshAccount(QPointer<AccountController> controller)
+{
+    if (!controller || !controller->account())
+        co_return;
+    QPointer<Account> account = controller->account();
+    co_await account->refreshSession();
+    if (controller)
+        controller->refresh();
+}
+
+QScrollArea *scrolling(QWidget *form)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(form);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(AppServices &services, RunningApplications *running, QWidget *parent)
+    : QWidget(parent), m_services(services)
+{
+    setWindowTitle(tr("Tovrik Settings"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 0);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setDocumentMode(true);
+    column->addWidget(m_tabs);
+    const QColor symbols = palette().color(QPalette::WindowText);
+
+    GeneralSettings::Inputs general{
+        services.preferences,          services.loginItem,   services.accessibility, running,
+        AppVersion::current().display, services.showWelcome, services.requestTrust};
+    m_tabs->addTab(scrolling(new GeneralSettings(general)),
+                   SettingsSymbols::icon(QStringLiteral("gearshape"), symbols), tr("General"));
+    m_tabs->addTab(scrolling(new TranslateSettings(services.preferences)),
+                   SettingsSymbols::icon(QStringLiteral("globe"), symbols), tr("Translate"));
+    m_tabs->addTab(scrolling(new RewriteSettings(services.preferences)),
+                   SettingsSymbols::icon(QStringLiteral("pencil.line"), symbols), tr("Rewrite"));
+    m_tabs->addTab(scrolling(new AccountSettings(services.account, services.preferences)),
+                   SettingsSymbols::icon(QStringLiteral("person.crop.circle"), symbols), tr("Account"));
+    m_tabs->tabBar()->installEventFilter(this);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        fitToTab();
+        releaseTabFocus();
+    });
+    setFixedWidth(width);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshLoginItem();
+    });
+}
+
+void SettingsWindow::present()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    refreshAccount(&m_services.account);
+    refreshLoginItem();
+    fitToTab();
+    releaseTabFocus();
+}
+
+void SettingsWindow::refreshLoginItem()
+{
+    // Stored only when it differs, so an unchanged status notifies no one.
+    m_services.loginItem.setStatus(m_services.loginItem.readStatus());
+}
+
+void SettingsWindow::fitToTab()
+{
+    auto *area = qobject_cast<QScrollArea *>(m_tabs->currentWidget());
+    if (!area)
+        return;
+    const int chrome = m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top() + 2;
+    int height = m_tabs->currentIndex() == 1                 ? translateHeight
+                 : area->widget()->heightForWidth(width) > 0 ? area->widget()->heightForWidth(width)
+                                                             : area->widget()->sizeHint().height();
+    if (m_tabs->currentIndex() != 1)
+        height += chrome;
+    if (const QScreen *screen = this->screen())
+        height = std::min(height, screen->availableGeometry().height() - 60);
+    setFixedHeight(height);
+}
+
+bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tab chosen with the keys keeps the focus where the keys put it.
+    // A switch of tabs happens inside the key event that asked for it.
+    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
+        m_keyboardSwitch = true;
+        QTimer::singleShot(0, this, [this] { m_keyboardSwitch = false; });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::releaseTabFocus()
+{
+    if (m_keyboardSwitch)
+        return;
+    // Later, once the tab's content is in the window: the tab bar gives the focus up unless it
+    // sits inside the content; a control of the content keeps it.
+    QPointer<SettingsWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused == self->m_tabs->tabBar())
+            focused->clearFocus();
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+struct AppServices;
+class AccountSettings;
+class GeneralSettings;
+class RewriteSettings;
+class RunningApplications;
+class TranslateSettings;
+
+// The settings window: four tabs (General, Translate, Rewrite, Account), 460 wide, its height
+// following the tab shown. Each time it comes on screen it asks the server for the account's
+// state and reads the launch-at-login status again; the status is read again whenever the program
+// becomes active, so a change made in the desktop's startup settings shows on return.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // `running` lists the running applications for "Turn off in"; null offers none.
+    explicit SettingsWindow(AppServices &services, RunningApplications *running = nullptr,
+                            QWidget *parent = nullptr);
+
+    QTabWidget *tabs() const { return m_tabs; }
+    // Shows the window, or brings it to the front when it is shown.
+    void present();
+
+    static constexpr int width = 460;
+    static constexpr int translateHeight = 620;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fitToTab();
+    void releaseTabFocus();
+    void refreshLoginItem();
+
+    AppServices &m_services;
+    QTabWidget *m_tabs;
+    bool m_keyboardSwitch = false;
+};
