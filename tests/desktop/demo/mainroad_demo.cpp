@@ -134,7 +134,8 @@ int main(int argc, char **argv)
     if (road->waitForLog(QStringLiteral("welcome tour shown"), 0, 10000)) {
         say(QStringLiteral("a first start opens the welcome tour"));
         Hands::pause(1.0);
-        say(QStringLiteral("  screenshot of the welcome screen: %1").arg(shot(shots + QStringLiteral("/tour-welcome.png"))));
+        say(QStringLiteral("  screenshot of the welcome screen: %1")
+                .arg(shot(shots + QStringLiteral("/tour-welcome.png"))));
         Hands::tap(keys, 36); // Return: Continue
         Hands::pause(0.8);
         say(QStringLiteral("  screenshot of the first practice step: %1")
@@ -144,7 +145,8 @@ int main(int argc, char **argv)
         Hands::pause(1.5);
         say(QStringLiteral("  screenshot of the practised step: %1")
                 .arg(shot(shots + QStringLiteral("/tour-correct-done.png"))));
-        say(closeWindow("Welcome to Tovrik") && road->waitForLog(QStringLiteral("welcome tour closed"), 0, 5000)
+        say(closeWindow("Welcome to Tovrik") &&
+                    road->waitForLog(QStringLiteral("welcome tour closed"), 0, 5000)
                 ? QStringLiteral("  closed the tour; it will not open again")
                 : QStringLiteral("  (the tour window could not be closed)"));
     } else {

@@ -24,8 +24,9 @@ struct TourFixture
 {
     explicit TourFixture(AccountController::Mode mode = AccountController::Mode::unconfigured)
         : account(mode, nullptr, nullptr,
-                  mode == AccountController::Mode::unconfigured ? std::nullopt
-                                                                 : std::optional<QUrl>(QUrl("http://127.0.0.1:9")),
+                  mode == AccountController::Mode::unconfigured
+                      ? std::nullopt
+                      : std::optional<QUrl>(QUrl("http://127.0.0.1:9")),
                   [](const QUrl &) { return true; })
     {
     }

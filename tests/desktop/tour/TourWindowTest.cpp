@@ -292,10 +292,12 @@ TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
             // Let the screen's entrance and the finish screen's artwork play out.
             pause(1.3);
             const QImage image = tour.controller->window()->grab().toImage();
-            const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, screen.rawValue(), dark ? "dark" : "light");
+            const QString name =
+                QStringLiteral("%1/%2-%3.png").arg(folder, screen.rawValue(), dark ? "dark" : "light");
             EXPECT_TRUE(image.save(name));
             const QByteArray bytes(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
-            EXPECT_FALSE(seen.contains(bytes)) << screen.rawValue().toStdString() << " looks like the screen before";
+            EXPECT_FALSE(seen.contains(bytes))
+                << screen.rawValue().toStdString() << " looks like the screen before";
             seen.insert(bytes);
             if (screen == Screen::finish)
                 break;
@@ -304,7 +306,8 @@ TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
                 ASSERT_TRUE(waitUntil([&] { return tour.controller->demo().isStepDone(); }));
                 pause(0.8);
                 tour.controller->window()->grab().save(
-                    QStringLiteral("%1/%2-done-%3.png").arg(folder, screen.rawValue(), dark ? "dark" : "light"));
+                    QStringLiteral("%1/%2-done-%3.png")
+                        .arg(folder, screen.rawValue(), dark ? "dark" : "light"));
             }
             if (screen == Screen::signIn)
                 tour.controller->setSignInLater(true);
