@@ -1,7 +1,7 @@
 #include "TovrikCore/tour/TourTexts.h"
 
 #include "TovrikCore/app/CoreStrings.h"
-#include "TovrikCore/gesture/TriggerSideNames.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "TovrikCore/tour/DemoCoach.h"
 #include "TovrikCore/tour/WelcomeDemo.h"
 
@@ -72,7 +72,7 @@ QString WelcomeScreen::announcement() const
 
 QString WelcomeScreen::continueHint() const
 {
-    const QString key = TriggerSideNames::inlineName(stepSide());
+    const QString key = ShiftKey::inlineName(stepSide());
     switch (m_value) {
     case correct:
     case translate:
@@ -102,7 +102,7 @@ QString DemoCoach::Hint::text(WelcomeScreen screen) const
     const TriggerSide stepSide = screen.stepSide();
     switch (value) {
     case Case::wrongSide: {
-        const QString used = TriggerSideNames::inlineName(side.value_or(opposite(stepSide)));
+        const QString used = ShiftKey::inlineName(side.value_or(opposite(stepSide)));
         if (stepSide == TriggerSide::left) {
             //: A tour hint after the wrong Shift key; %1: the key that was used, right Shift
             return CoreStrings::tr("That was the %1. Use the left one, marked below.").arg(used);
@@ -271,7 +271,7 @@ QString TourTexts::keyCaption(WelcomeScreen screen)
     const std::optional<WelcomeScreen::StepGesture> asked = screen.gesture();
     if (!asked)
         return {};
-    const QString key = TriggerSideNames::inlineNameWithSymbol(asked->side);
+    const QString key = ShiftKey::inlineNameWithSymbol(asked->side);
     if (asked->kind == DemoCoach::Kind::doubleTap) {
         //: Under the tour's keyboard drawing, such as: left ⇧ Shift: tap, tap
         return CoreStrings::tr("%1: tap, tap").arg(key);
@@ -314,7 +314,7 @@ QString TourTexts::keyboardDrawingLabel()
 QString TourTexts::keyboardDrawingValue(TriggerSide marked)
 {
     //: A screen reader, the tour's keyboard drawing; %1: right Shift or left Shift
-    return CoreStrings::tr("%1 is marked").arg(TriggerSideNames::inlineName(marked));
+    return CoreStrings::tr("%1 is marked").arg(ShiftKey::inlineName(marked));
 }
 
 QString TourTexts::practiceTextLabel()

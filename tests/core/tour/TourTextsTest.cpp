@@ -1,6 +1,6 @@
 #include "TourPrinters.h"
 
-#include "TovrikCore/gesture/TriggerSideNames.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "TovrikCore/tour/TourTexts.h"
 #include "TovrikCore/tour/WelcomeDemo.h"
 
@@ -95,8 +95,8 @@ TEST(TourTexts, WelcomeRowsAndKeyCaptions)
     for (const Screen screen : {Screen::welcome, Screen::accessibility, Screen::signIn, Screen::finish})
         EXPECT_TRUE(TourTexts::keyCaption(screen).isEmpty());
 
-    EXPECT_EQ(TriggerSideNames::keycapLabel(L), QStringLiteral("Left ⇧"));
-    EXPECT_EQ(TriggerSideNames::keycapLabel(R), QStringLiteral("Right ⇧"));
+    EXPECT_EQ(ShiftKey::keycapLabel(L), QStringLiteral("Left ⇧"));
+    EXPECT_EQ(ShiftKey::keycapLabel(R), QStringLiteral("Right ⇧"));
     EXPECT_EQ(TourTexts::stepHeader(3), QStringLiteral("Step 3 of 4"));
     EXPECT_EQ(TourTexts::keyboardDrawingValue(L), QStringLiteral("left Shift is marked"));
 }

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// How the interface names a Shift key, localized at each call.
-namespace TriggerSideNames {
+// How the core's texts name a Shift key, localized at each call from the core's table.
+namespace ShiftKey {
 
 // Inside a sentence: "right Shift", "left Shift".
 QString inlineName(TriggerSide side);
@@ -14,4 +14,4 @@ QString inlineNameWithSymbol(TriggerSide side);
 // On a drawn key cap: "Right ⇧", "Left ⇧".
 QString keycapLabel(TriggerSide side);
 
-} // namespace TriggerSideNames
+} // namespace ShiftKey

@@ -1,8 +1,8 @@
-#include "TovrikCore/gesture/TriggerSideNames.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 
 #include "TovrikCore/app/CoreStrings.h"
 
-QString TriggerSideNames::inlineName(TriggerSide side)
+QString ShiftKey::inlineName(TriggerSide side)
 {
     if (side == TriggerSide::right) {
         //: The right Shift key in the middle of a sentence
@@ -12,7 +12,7 @@ QString TriggerSideNames::inlineName(TriggerSide side)
     return CoreStrings::tr("left Shift");
 }
 
-QString TriggerSideNames::inlineNameWithSymbol(TriggerSide side)
+QString ShiftKey::inlineNameWithSymbol(TriggerSide side)
 {
     if (side == TriggerSide::right) {
         //: The right Shift key with its symbol in the middle of a sentence
@@ -22,7 +22,7 @@ QString TriggerSideNames::inlineNameWithSymbol(TriggerSide side)
     return CoreStrings::tr("left ⇧ Shift");
 }
 
-QString TriggerSideNames::keycapLabel(TriggerSide side)
+QString ShiftKey::keycapLabel(TriggerSide side)
 {
     if (side == TriggerSide::right) {
         //: A keycap label, the right Shift key and its symbol
