@@ -4,10 +4,10 @@
 #include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
+#include "Tovrik/shell/TriggerSideNames.h"
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
-#include "TovrikCore/gesture/TriggerSideNames.h"
 #include "TovrikCore/tour/TourTexts.h"
 
 #include <QEvent>
