@@ -230,7 +230,9 @@ protected:
         QTextLayout::FormatRange all;
         all.start = 0;
         all.length = int(m_text.size());
-        all.format.setBackground(palette().color(QPalette::Highlight).lighter(m_dark() ? 100 : 160));
+        QColor selection = palette().color(QPalette::Highlight);
+        selection.setAlphaF(m_dark() ? 0.55f : 0.25f);
+        all.format.setBackground(selection);
         all.format.setForeground(palette().color(QPalette::Text));
         layout.setFormats({all});
         layout.beginLayout();

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -122,6 +123,8 @@ WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
 
     m_content = new QWidget(this);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_contentLayout = new QGridLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content, 1);
 
     auto *bar = new BottomBar(this);
@@ -199,37 +202,45 @@ void WelcomeView::rebuild()
 
     QWidget *old = m_column;
     auto *column = new QWidget(m_content);
-    column->setGeometry(m_content->rect());
-    auto *layout = new QVBoxLayout(column);
-    layout->setSpacing(0);
+    m_contentLayout->addWidget(column, 0, 0);
+    auto *outer = new QVBoxLayout(column);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     const bool withArt = screen == WelcomeDemo::Screen::welcome || screen == WelcomeDemo::Screen::finish;
-    const double top = withArt ? 60 : m_controller.titleBarHeight() + 24;
-    layout->setContentsMargins(32, int(top), 32, 0);
     m_hero = nullptr;
     if (withArt) {
-        // The band is drawn across the full width, over the column's other content.
-        layout->setContentsMargins(32, int(WelcomeArt::bandHeight + top), 32, 0);
+        // The band runs the full width; the emblem hangs into the space above the screen's text.
+        m_hero = new WelcomeHero(m_controller.app().preferences.lining(),
+                                 screen == WelcomeDemo::Screen::finish, reduceMotion(), column);
+        m_hero->setFixedHeight(int(WelcomeArt::bandHeight + WelcomeArt::emblemOverhang + 12));
+        outer->addWidget(m_hero);
     }
+    auto *inner = new QWidget(column);
+    auto *layout = new QVBoxLayout(inner);
+    layout->setSpacing(0);
+    const double top = withArt ? 60 - (WelcomeArt::emblemOverhang + 12) : m_controller.titleBarHeight() + 24;
+    layout->setContentsMargins(32, int(top), 32, 0);
+    outer->addWidget(inner, 1);
 
     TourScreen *view = nullptr;
     switch (screen.value()) {
     case WelcomeDemo::Screen::welcome:
-        view = WelcomeScreens::intro(column);
+        view = WelcomeScreens::intro(inner);
         break;
     case WelcomeDemo::Screen::correct:
     case WelcomeDemo::Screen::restyle:
     case WelcomeDemo::Screen::translate:
     case WelcomeDemo::Screen::translateInto:
-        view = WelcomeScreens::demoStep(m_controller, column);
+        view = WelcomeScreens::demoStep(m_controller, inner);
         break;
     case WelcomeDemo::Screen::accessibility:
-        view = WelcomeScreens::accessibility(m_controller, column);
+        view = WelcomeScreens::accessibility(m_controller, inner);
         break;
     case WelcomeDemo::Screen::signIn:
-        view = WelcomeScreens::signIn(m_controller, column);
+        view = WelcomeScreens::signIn(m_controller, inner);
         break;
     case WelcomeDemo::Screen::finish:
-        view = WelcomeScreens::finish(m_controller, column);
+        view = WelcomeScreens::finish(m_controller, inner);
         break;
     }
     layout->addWidget(view);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -46,6 +47,7 @@ private:
 
     WelcomeWindowController &m_controller;
     QWidget *m_content = nullptr;
+    QGridLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_column;
     QPointer<TourScreen> m_screen;
     QPointer<WelcomeHero> m_hero;

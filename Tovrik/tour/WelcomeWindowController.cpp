@@ -4,6 +4,7 @@
 #include "Tovrik/desktop/Announcer.h"
 #include "Tovrik/desktop/ScreenLayout.h"
 #include "Tovrik/hud/HUDController.h"
+#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AppServices.h"
@@ -52,6 +53,8 @@ public:
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
         setFixedSize(600, 564);
+        // Read as a window, as the desktop's own windows are.
+        AccessibleRole::set(this, QAccessible::Window, false);
         winId(); // the native window exists from here on, so its events can be watched
         windowHandle()->installEventFilter(this);
     }
