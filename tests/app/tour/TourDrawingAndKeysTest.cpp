@@ -158,7 +158,7 @@ TEST(WelcomeArt, TheHemFollowsTheLining)
 {
     using WelcomeArt::bandHeight;
     // The hem's middle row, far from the emblem.
-    const double y = bandHeight - 2;
+    const double y = bandHeight - 3; // near the hem's base colour stop
     for (Lining lining : Lining::allCases()) {
         SCOPED_TRACE(lining.rawValue().toStdString());
         const QImage image = band(lining, false);
