@@ -1,5 +1,9 @@
 #include "Tovrik/app/AppController.h"
 
+#include "Tovrik/desktop/x11/ServerClock.h"
+#include "Tovrik/tour/WelcomeWindowController.h"
+#include "TovrikCore/tour/FirstRun.h"
+
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/account/CallbackChannel.h"
 #include "Tovrik/account/SignInSession.h"
@@ -148,6 +152,8 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
 
 AppController::~AppController()
 {
+    // The tour goes first: it borrows the services, the screens and the announcer.
+    m_welcome.reset();
     // The tap goes first, so no key event reaches a rewriter that is being taken apart.
     m_monitor.reset();
 }
@@ -164,15 +170,11 @@ void AppController::start()
 {
     if (m_account->mode() == AccountController::Mode::account)
         m_account->start();
-    const bool seen = m_preferences->welcomeSeen();
-    bool promptWanted = false;
-    if (m_accessibility->isTrusted()) {
-        if (m_monitor->start())
-            qCInfo(lcApp) << "key tap started";
-    } else {
-        // On first run the tour asks for the permission itself.
-        promptWanted = seen;
-    }
+    // On first run the tour asks for the permission itself.
+    const FirstRun::Plan plan = FirstRun::plan(m_preferences->welcomeSeen(), m_accessibility->isTrusted());
+    const bool promptWanted = plan.promptAccessibility;
+    if (plan.startTap && m_monitor->start())
+        qCInfo(lcApp) << "key tap started";
     m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         if (promptWanted)
@@ -186,6 +188,8 @@ void AppController::start()
 
     m_tray = std::make_unique<TrayIcon>(*m_services, [] { QCoreApplication::quit(); });
     m_tray->show();
+    if (plan.showWelcome)
+        showWelcome();
 }
 
 void AppController::pollPermission()
@@ -216,7 +220,31 @@ std::unique_ptr<QWidget> AppController::makeSettings()
     return std::make_unique<SettingsWindow>(*m_services, new X11RunningApplications);
 }
 
-void AppController::showWelcome() {}
+WelcomeWindowController &AppController::welcome()
+{
+    if (!m_welcome) {
+        // The tour's window events carry X server times; they go onto the monotonic clock the
+        // same way the key tap's do.
+        auto serverClock = std::make_shared<ServerClock>();
+        m_welcome = std::make_unique<WelcomeWindowController>(
+            *m_services,
+            WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
+                                             [serverClock](std::uint32_t ms, double receivedAt) {
+                                                 return serverClock->toUptime(ms, receivedAt);
+                                             }});
+    }
+    return *m_welcome;
+}
+
+void AppController::showWelcome()
+{
+    welcome().show();
+}
+
+bool AppController::isTourActive() const
+{
+    return m_welcome && m_welcome->window() && m_welcome->isKey();
+}
 
 void AppController::handOver()
 {
@@ -226,11 +254,15 @@ void AppController::handOver()
 
 void AppController::handleGesture(const TriggerGestureDetector::Gesture &gesture)
 {
+    if (isTourActive())
+        return;
     m_rewriter->handle(gesture);
 }
 
 void AppController::handleTriggerDown()
 {
+    if (isTourActive())
+        return;
     TextModel *model = m_rewriter->model();
     if (!model || m_rewriter->isTurnedOff())
         return;

@@ -30,13 +30,14 @@ class Updates;
 class X11FrontApplication;
 class X11KeyPoster;
 class X11KeyTap;
+class WelcomeWindowController;
 
 // The root object: creates every long-lived object in a fixed order, wires them together, and at
 // the end of launching starts the account, the Shift-key tap (or a poll that waits until the
 // desktop allows it) and the tray icon. Main thread only.
 //
-// The welcome tour is not here yet: there is no `welcome`, the first run opens no tour, and the
-// gesture callbacks do not yet step aside for a tour window.
+// The welcome tour is made on first use; the first start opens it, and while its window is active
+// the program's own gesture callbacks step aside, since the tour hears the Shift keys itself.
 class AppController : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ public:
     void showSettings();
     // Opens the welcome tour.
     void showWelcome();
+    // The welcome tour's controller, made on first use and kept; reading it has no other effect.
+    WelcomeWindowController &welcome();
     // A second start of the program on this display handed over to this one.
     void handOver();
 
@@ -75,6 +78,8 @@ private:
     void handleGesture(const TriggerGestureDetector::Gesture &gesture);
     void handleTriggerDown();
     std::shared_ptr<HUDController> makeHUD();
+    // The tour window exists and is the active window: the tour hears the Shift keys itself.
+    bool isTourActive() const;
     std::unique_ptr<QWidget> makeSettings();
 
     InfoDictionary m_info;
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<QTimer> m_permissionPoll;
 
     std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<WelcomeWindowController> m_welcome;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<QWidget> m_settings;
 };

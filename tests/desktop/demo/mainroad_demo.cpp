@@ -1,7 +1,9 @@
 // The headless demonstration of scripts/run.sh: inside a desktop session of its own, a sample editor
 // window (the Qt target), the real program and a running server; it corrects, translates and puts
 // the original back, and restyles through the hold menu, all by real key events, printing the
-// field before and after each step and saving screenshots with the chip showing.
+// field before and after each step and saving screenshots with the chip showing. Before the main
+// road it shows the first start: the welcome tour opens, its welcome screen and its first practice
+// step (answered by a real double tap) are photographed, and the tour is closed.
 //   mainroad_demo --info INFO.json --screenshots DIR
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
@@ -14,7 +16,13 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <functional>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +36,59 @@ QString shot(const QString &path)
 {
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     return screen.save(path) ? path : QStringLiteral("(could not save %1)").arg(path);
+}
+
+// Asks the window titled `title` to close, as its close button does; false when there is none.
+bool closeWindow(const char *title)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool sent = false;
+    const Window root = DefaultRootWindow(display);
+    Window parent = 0, *children = nullptr, rootReturn = 0;
+    unsigned count = 0;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const std::function<void(Window)> visit = [&](Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *name = nullptr;
+        if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &items, &after,
+                               &name) == Success &&
+            name) {
+            if (!sent && std::strcmp(reinterpret_cast<char *>(name), title) == 0) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = window;
+                event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(display, window, False, NoEventMask, &event);
+                XFlush(display);
+                sent = true;
+            }
+            XFree(name);
+        }
+        Window r = 0, p = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!sent && XQueryTree(display, window, &r, &p, &kids, &n)) {
+            for (unsigned i = 0; i < n && !sent; ++i)
+                visit(kids[i]);
+            if (kids)
+                XFree(kids);
+        }
+    };
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !sent; ++i)
+            visit(children[i]);
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return sent;
 }
 
 struct Step
@@ -61,12 +122,36 @@ int main(int argc, char **argv)
     options.infoFile = parser.value(infoOption);
     // The offline engine translates English and Spanish (its installed Apertium pair).
     options.preferences = {{"primaryLanguage", "en-US"}, {"secondaryLanguage", "es"}};
+    // A first start: the welcome tour comes first.
+    options.firstStart = true;
     auto road = MainRoad::start(options, &error);
     if (!road) {
         say(error);
         return 1;
     }
     XTestKeys keys;
+
+    if (road->waitForLog(QStringLiteral("welcome tour shown"), 0, 10000)) {
+        say(QStringLiteral("a first start opens the welcome tour"));
+        Hands::pause(1.0);
+        say(QStringLiteral("  screenshot of the welcome screen: %1")
+                .arg(shot(shots + QStringLiteral("/tour-welcome.png"))));
+        Hands::tap(keys, 36); // Return: Continue
+        Hands::pause(0.8);
+        say(QStringLiteral("  screenshot of the first practice step: %1")
+                .arg(shot(shots + QStringLiteral("/tour-correct.png"))));
+        say(QStringLiteral("  practice: a real right Shift double tap in the tour window"));
+        Hands::doubleTap(keys, Hands::rightShift);
+        Hands::pause(1.5);
+        say(QStringLiteral("  screenshot of the practised step: %1")
+                .arg(shot(shots + QStringLiteral("/tour-correct-done.png"))));
+        say(closeWindow("Welcome to Tovrik") &&
+                    road->waitForLog(QStringLiteral("welcome tour closed"), 0, 5000)
+                ? QStringLiteral("  closed the tour; it will not open again")
+                : QStringLiteral("  (the tour window could not be closed)"));
+    } else {
+        say(QStringLiteral("(the welcome tour did not open)"));
+    }
     target->activate();
     target->focus(QStringLiteral("line"));
     target->setText(QStringLiteral("line"), QStringLiteral("I recieve teh letter"));

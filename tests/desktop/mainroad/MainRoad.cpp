@@ -104,9 +104,11 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
         return fail(QStringLiteral("cannot write the Info file"));
     const QString config = home + QStringLiteral("/config");
     QDir().mkpath(config + QStringLiteral("/app.tovrik.Tovrik"));
-    if (!options.preferences.isEmpty() &&
-        !writeFile(config + QStringLiteral("/app.tovrik.Tovrik/preferences.json"),
-                   QJsonDocument(options.preferences).toJson()))
+    QJsonObject preferences = options.preferences;
+    if (!options.firstStart && !preferences.contains(QStringLiteral("welcomeSeen")))
+        preferences.insert(QStringLiteral("welcomeSeen"), true);
+    if (!preferences.isEmpty() && !writeFile(config + QStringLiteral("/app.tovrik.Tovrik/preferences.json"),
+                                             QJsonDocument(preferences).toJson()))
         return fail(QStringLiteral("cannot write the preferences"));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -116,6 +118,7 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.tovrik.*=true"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    road->m_environment = environment;
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
     road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
@@ -217,6 +220,20 @@ void MainRoad::killProgram()
     ::kill(pid_t(m_program.processId()), SIGKILL);
     m_program.waitForFinished(5000);
     programLog();
+}
+
+bool MainRoad::restartProgram(QString *error)
+{
+    stopProgram();
+    m_log.clear();
+    m_program.setProcessEnvironment(m_environment);
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    if (waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
+        return true;
+    if (error)
+        *error = QStringLiteral("the program did not start its key tap again: ") + programLog();
+    return false;
 }
 
 namespace Hands {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,6 +33,9 @@ public:
         // Wait for the key tap to start (else only for the tray icon: the desktop may not allow
         // the tap yet).
         bool waitForKeyTap = true;
+        // A first start: no "welcomeSeen" is written, so the program opens its welcome tour.
+        // Otherwise the tour counts as seen and stays shut, as for a user past the first start.
+        bool firstStart = false;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -63,12 +67,16 @@ public:
     bool programRunning() const { return m_program.state() == QProcess::Running; }
     // The environment the program runs in, for starting it again beside or after it.
     QProcessEnvironment programEnvironment() const { return m_program.processEnvironment(); }
+    // Starts the program again with the same preferences folder and server, and waits until it
+    // watches the Shift keys; its log starts afresh.
+    bool restartProgram(QString *error = nullptr);
 
 private:
     MainRoad() = default;
     QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_program;
+    QProcessEnvironment m_environment;
     QString m_log;
     QUrl m_serverURL;
     QByteArray m_token;

@@ -318,6 +318,7 @@ TEST(TrayMenu, AllowingAccessibilityFromTheMenuStartsTheKeyTap)
     ASSERT_TRUE(setAccessibilityBus(false));
     MainRoad::Options options;
     options.waitForKeyTap = false;
+    options.firstStart = true; // the tour, still to come, would ask; the program does not
     QString error;
     auto road = MainRoad::start(options, &error);
     ASSERT_TRUE(road) << error.toStdString();

@@ -1,0 +1,323 @@
+#include "Tovrik/tour/WelcomeView.h"
+
+#include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/shell/AppServices.h"
+#include "Tovrik/tour/TourSymbol.h"
+#include "Tovrik/tour/WelcomeHero.h"
+#include "Tovrik/tour/WelcomeWindowController.h"
+#include "TovrikCore/prefs/Preferences.h"
+#include "TovrikCore/tour/TourTexts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace TourLook {
+
+QFont titleFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 1.35);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont calloutFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.92);
+    return font;
+}
+
+QFont semiboldFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(titleFont(parent));
+    label->setWordWrap(true);
+    label->setAccessibleName(text);
+    return label;
+}
+
+QLabel *paragraph(const QString &text, QWidget *parent, bool muted)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (muted) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, mutedPrimary());
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+bool isDark(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QColor tint(const WelcomeWindowController &controller, const QWidget *widget)
+{
+    const RGB rgb =
+        controller.app().preferences.lining().color(isDark(widget) ? ColorScheme::dark : ColorScheme::light);
+    return QColor::fromRgbF(float(rgb.red()), float(rgb.green()), float(rgb.blue()));
+}
+
+} // namespace TourLook
+
+namespace {
+
+// Seconds of a screen change: a cross-fade with reduce motion, else a short slide with a fade.
+constexpr int transitionMs = 200;
+constexpr int reducedTransitionMs = 150;
+constexpr int slideDistance = 16;
+
+// The bottom bar's divider along its top edge.
+class BottomBar final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.15f);
+        painter.fillRect(QRect(0, 0, width(), 1), line);
+    }
+};
+
+// The system's reduce-motion setting: desktops without one move.
+bool reduceMotion()
+{
+    return qEnvironmentVariableIntValue("TOVRIK_REDUCE_MOTION") == 1;
+}
+
+} // namespace
+
+WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setFixedSize(600, 564);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_content = new QWidget(this);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_contentLayout = new QGridLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content, 1);
+
+    auto *bar = new BottomBar(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(12);
+    m_showMe = new QPushButton(TourTexts::showMe(), bar);
+    m_showMe->setAccessibleDescription(TourTexts::showMeHint());
+    {
+        QPixmap icon(32, 32);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        TourSymbol::paint(painter, QStringLiteral("play.fill"), QRectF(4, 4, 24, 24),
+                          palette().color(QPalette::ButtonText));
+        painter.end();
+        m_showMe->setIcon(QIcon(icon));
+    }
+    m_skip = new QPushButton(TourTexts::skipTour(), bar);
+    m_continue = new QPushButton(TourTexts::continueTitle(), bar);
+    m_continue->setDefault(true);
+    m_continue->setAutoDefault(true);
+    for (QPushButton *button : {m_showMe, m_skip, m_continue})
+        button->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(m_showMe);
+    row->addStretch(1);
+    row->addWidget(m_skip);
+    row->addWidget(m_continue);
+    layout->addWidget(bar);
+
+    connect(m_showMe, &QPushButton::clicked, this, [this] { m_controller.showMe(); });
+    connect(m_skip, &QPushButton::clicked, this, [this] { m_controller.skipTour(); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { m_controller.continueTour(); });
+    connect(&controller, &WelcomeWindowController::changed, this, &WelcomeView::refresh);
+    connect(&controller, &WelcomeWindowController::screenChanged, this, &WelcomeView::rebuild);
+    connect(&controller.app().preferences, &Preferences::liningChanged, this, &WelcomeView::applyTint);
+    rebuild();
+}
+
+void WelcomeView::applyTint()
+{
+    const QColor tint = TourLook::tint(m_controller, this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, tint);
+    palette.setColor(QPalette::Link, tint);
+    setPalette(palette);
+    m_continue->setStyleSheet(
+        m_continue->isEnabled()
+            ? QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: 5px;"
+                             " padding: 4px 14px; }")
+                  .arg(tint.name(), tint.lightnessF() > 0.6 ? "#000000" : "#ffffff")
+            : QString());
+    if (m_hero)
+        m_hero->setLining(m_controller.app().preferences.lining());
+    update();
+}
+
+void WelcomeView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && m_continue) {
+        // Switching between light and dark takes the lining's colour for the new appearance.
+        const QColor tint = TourLook::tint(m_controller, this);
+        if (palette().color(QPalette::Highlight) != tint)
+            applyTint();
+    }
+    QWidget::changeEvent(event);
+}
+
+void WelcomeView::rebuild()
+{
+    const WelcomeDemo::Screen screen = m_controller.demo().screen();
+    if (m_builtFor == screen && m_column)
+        return;
+    const bool animate = m_builtFor.has_value();
+    m_builtFor = screen;
+
+    QWidget *old = m_column;
+    auto *column = new QWidget(m_content);
+    m_contentLayout->addWidget(column, 0, 0);
+    auto *outer = new QVBoxLayout(column);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const bool withArt = screen == WelcomeDemo::Screen::welcome || screen == WelcomeDemo::Screen::finish;
+    m_hero = nullptr;
+    if (withArt) {
+        // The band runs the full width; the emblem hangs into the space above the screen's text.
+        m_hero = new WelcomeHero(m_controller.app().preferences.lining(),
+                                 screen == WelcomeDemo::Screen::finish, reduceMotion(), column);
+        m_hero->setFixedHeight(int(WelcomeArt::bandHeight + WelcomeArt::emblemOverhang + 12));
+        outer->addWidget(m_hero);
+    }
+    auto *inner = new QWidget(column);
+    auto *layout = new QVBoxLayout(inner);
+    layout->setSpacing(0);
+    const double top = withArt ? 60 - (WelcomeArt::emblemOverhang + 12) : m_controller.titleBarHeight() + 24;
+    layout->setContentsMargins(32, int(top), 32, 0);
+    outer->addWidget(inner, 1);
+
+    TourScreen *view = nullptr;
+    switch (screen.value()) {
+    case WelcomeDemo::Screen::welcome:
+        view = WelcomeScreens::intro(inner);
+        break;
+    case WelcomeDemo::Screen::correct:
+    case WelcomeDemo::Screen::restyle:
+    case WelcomeDemo::Screen::translate:
+    case WelcomeDemo::Screen::translateInto:
+        view = WelcomeScreens::demoStep(m_controller, inner);
+        break;
+    case WelcomeDemo::Screen::accessibility:
+        view = WelcomeScreens::accessibility(m_controller, inner);
+        break;
+    case WelcomeDemo::Screen::signIn:
+        view = WelcomeScreens::signIn(m_controller, inner);
+        break;
+    case WelcomeDemo::Screen::finish:
+        view = WelcomeScreens::finish(m_controller, inner);
+        break;
+    }
+    layout->addWidget(view);
+    layout->addStretch(1);
+    m_screen = view;
+    if (withArt) {
+        m_hero = new WelcomeHero(m_controller.app().preferences.lining(),
+                                 screen == WelcomeDemo::Screen::finish, reduceMotion(), column);
+        m_hero->setGeometry(0, 0, column->width(),
+                            int(WelcomeArt::bandHeight + WelcomeArt::emblemOverhang + 12));
+        m_hero->raise();
+    }
+    m_column = column;
+    column->show();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+
+    if (animate) {
+        auto *effect = new QGraphicsOpacityEffect(column);
+        effect->setOpacity(0);
+        column->setGraphicsEffect(effect);
+        auto *group = new QParallelAnimationGroup(column);
+        const bool reduced = reduceMotion();
+        auto *fade = new QPropertyAnimation(effect, "opacity", group);
+        fade->setDuration(reduced ? reducedTransitionMs : transitionMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setEasingCurve(QEasingCurve::InOutQuad);
+        group->addAnimation(fade);
+        if (!reduced) {
+            auto *slide = new QPropertyAnimation(column, "pos", group);
+            slide->setDuration(transitionMs);
+            slide->setStartValue(QPoint(slideDistance, 0));
+            slide->setEndValue(QPoint(0, 0));
+            slide->setEasingCurve(QEasingCurve::InOutQuad);
+            group->addAnimation(slide);
+        }
+        // The effect goes once the screen is in place, so its text renders directly again.
+        connect(group, &QAbstractAnimation::finished, column, [column] {
+            column->setGraphicsEffect(nullptr);
+            column->move(0, 0);
+        });
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    applyTint();
+    refresh();
+}
+
+void WelcomeView::refresh()
+{
+    if (QThread::currentThread() != qApp->thread())
+        qFatal("WelcomeView: drawn off the main thread");
+    const WelcomeDemo &demo = m_controller.demo();
+    const WelcomeDemo::Screen screen = demo.screen();
+    if (m_builtFor != screen) {
+        rebuild();
+        return;
+    }
+    const bool practice = screen.isPracticeStep();
+    m_showMe->setVisible(practice);
+    m_showMe->setEnabled(practice && !demo.isStepDone() && !demo.busy() && !m_controller.isPlaying());
+    m_skip->setVisible(practice || screen == WelcomeDemo::Screen::welcome);
+
+    bool enabled = true;
+    if (practice)
+        enabled = demo.isStepDone();
+    else if (screen == WelcomeDemo::Screen::accessibility || screen == WelcomeDemo::Screen::signIn)
+        enabled = m_controller.canContinue();
+    m_continue->setText(screen == WelcomeDemo::Screen::finish ? TourTexts::finishTitle()
+                                                              : TourTexts::continueTitle());
+    const bool wasEnabled = m_continue->isEnabled();
+    m_continue->setEnabled(enabled);
+    m_continue->setAccessibleDescription(enabled ? QString() : screen.continueHint());
+    if (wasEnabled != enabled)
+        applyTint();
+    if (m_screen)
+        m_screen->refresh();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Reads another process's windows over AT-SPI as a screen reader does: every element's role,
+// name and description, and its default action. For the tour window of the real program.
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
+struct AtspiNode
+{
+    QString role;
+    QString name;
+    QString description;
+    bool enabled = true;
+    bool showing = true;
+};
+
+class AtspiTree
+{
+public:
+    // The application of the process `pid`, when the registry lists it.
+    static std::unique_ptr<AtspiTree> forProcess(qint64 pid);
+    ~AtspiTree();
+
+    // Every element below the application, depth first.
+    QList<AtspiNode> nodes() const;
+    // Whether a showing element with this role and name exists.
+    bool has(const QString &role, const QString &name) const;
+    // The first showing element with this name whose description is not empty.
+    QString descriptionOf(const QString &name) const;
+    // Runs the default action ("press", "click") of the first showing element with this role and
+    // name; false when there is none.
+    bool press(const QString &role, const QString &name) const;
+
+private:
+    explicit AtspiTree(AtspiAccessible *application) : m_application(application) {}
+    AtspiAccessible *m_application;
+};
