@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class XTestKeys;
@@ -29,6 +30,9 @@ public:
         QString infoFile;
         QUrl externalServer;
         QByteArray externalToken;
+        // The address the program is given, made from the server's (e.g. a proxy in front of the
+        // server); the server's own when not set.
+        std::function<QUrl(const QUrl &server)> programServer;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -53,8 +57,9 @@ public:
     QJsonArray requests();
     int rewriteRequests();
 
-    // Stops the program by its pid (SIGTERM, then SIGKILL); true when it ended by itself.
-    bool stopProgram();
+    // Stops the program by its pid (SIGTERM, then SIGKILL after `waitMs`); true when it ended by
+    // itself.
+    bool stopProgram(int waitMs = 5000);
 
 private:
     MainRoad() = default;
