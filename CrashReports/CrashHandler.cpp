@@ -277,8 +277,12 @@ bool install(const QString &directory, const QByteArray &header)
     void *warmUp[4];
     backtrace(warmUp, 4);
 
+    // The handler's own stack, for a crash that ran out of the thread's. It lives as long as the
+    // process; kept here too, as the kernel's reference is not one a leak checker can see.
+    static void *alternateStack = nullptr;
+    alternateStack = malloc(alternateStackSize);
     stack_t alternate{};
-    alternate.ss_sp = malloc(alternateStackSize);
+    alternate.ss_sp = alternateStack;
     alternate.ss_size = alternateStackSize;
     if (alternate.ss_sp)
         sigaltstack(&alternate, nullptr);

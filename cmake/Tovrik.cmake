@@ -31,8 +31,9 @@ function(tovrik_test name dir)
     target_compile_definitions(${name} PRIVATE TOVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                TOVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(props LABELS "${ARG_LABELS}")
-    if(ARG_ENVIRONMENT)
-        list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+    set(environment ${ARG_ENVIRONMENT} ${TOVRIK_TEST_ENVIRONMENT})
+    if(environment)
+        list(APPEND props ENVIRONMENT "${environment}")
     endif()
     if(ARG_WRAPPER)
         # gtest_discover_tests reads the emulator when it is called, so it must be set first; the

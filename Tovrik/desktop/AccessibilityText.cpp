@@ -4,7 +4,11 @@
 #include "TovrikCore/text/TextMatch.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
+
+#include <cerrno>
+#include <csignal>
 
 Q_LOGGING_CATEGORY(lcRewrite, "app.tovrik.Tovrik.rewrite")
 
@@ -13,6 +17,23 @@ namespace {
 QString number(qint64 value)
 {
     return QString::number(value);
+}
+
+// Whether the process is gone: no such process, or one that has exited and waits to be reaped.
+bool processHasEnded(qint32 pid)
+{
+    if (pid <= 0)
+        return false; // the window never said whose it is: nothing to tell
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the state follows the last parenthesis (a name may hold one).
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+    return state == 'Z' || state == 'X';
 }
 
 } // namespace
@@ -109,6 +130,11 @@ bool AccessibilityJobText::isFieldFocused() const
     return m_target && m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
 }
 
+bool AccessibilityJobText::hasEnded() const
+{
+    return processHasEnded(m_focus.pid);
+}
+
 void AccessibilityJobText::release()
 {
     if (m_target)
@@ -136,7 +162,8 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     std::optional<QString> before;
     if (fresh.element)
         before = FieldOps::fieldText(*fresh.element);
-    if (const std::optional<PutBackResult> ended = co_await paste(result, m_focus.isEditable == Editable::yes))
+    if (const std::optional<PutBackResult> ended =
+            co_await paste(result, m_focus.isEditable == Editable::yes))
         co_return *ended;
     const std::optional<QString> after =
         fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
@@ -204,7 +231,8 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
 
     const auto before = FieldOps::fieldText(element);
     const bool rangeReadable = FieldOps::string(element, *range).has_value();
-    if (const std::optional<PutBackResult> ended = co_await paste(result, element.editable() == Editable::yes))
+    if (const std::optional<PutBackResult> ended =
+            co_await paste(result, element.editable() == Editable::yes))
         co_return *ended;
     if (!rangeReadable) {
         book.invalidateOthers(m_target->id, fieldID());
@@ -238,7 +266,8 @@ QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString re
     const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
     switch (outcome) {
     case PasteOutcome::notPasted:
-        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste", qUtf8Printable(m_label));
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
+               qUtf8Printable(m_label));
         co_return PutBackResult::unread;
     case PasteOutcome::newerCopy:
         qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));

@@ -7,7 +7,6 @@
 #include "Tovrik/desktop/TextAccess.h"
 #include "TovrikCore/text/JobBook.h"
 
-
 // The key of a job-book entry: an application and one of its elements.
 struct FieldID
 {
@@ -79,6 +78,7 @@ public:
     bool isFieldFocused() const override;
     QCoro::Task<PutBackResult> putBack(QString result) override;
     void release() override;
+    bool hasEnded() const override;
 
     bool isBound() const { return m_isBound; }
     const FocusedText &focus() const { return m_focus; }

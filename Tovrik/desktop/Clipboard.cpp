@@ -90,8 +90,8 @@ QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
     m_lateCopy.reset();
     const std::shared_ptr<bool> alive = m_alive;
     while (m_scheduler.clock().continuous() < until) {
-        co_await m_scheduler.sleep(copyPoll);
-        if (!*alive)
+        // A sleep cut short means the program is ending: nothing more to watch for.
+        if (!co_await m_scheduler.sleep(copyPoll) || !*alive)
             co_return;
         if (m_pasteboard.changeCount() != countBefore) {
             qCInfo(lcClipboard) << "a copy answered after its time-out; the user's clipboard is put back";
@@ -115,8 +115,7 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
     }
     const double deadline = m_scheduler.clock().continuous() + timeout;
     while (m_scheduler.clock().continuous() < deadline) {
-        co_await m_scheduler.sleep(copyPoll);
-        if (!*alive)
+        if (!co_await m_scheduler.sleep(copyPoll) || !*alive)
             co_return std::nullopt;
         // The copy comes from another program: a late notice of our own write is not it.
         if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents()) {
@@ -186,7 +185,8 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
         case PutBackStep::Kind::keepNewer:
             co_return PasteOutcome::newerCopy;
         case PutBackStep::Kind::wait:
-            co_await m_scheduler.sleep(std::clamp(step.until - now, pastePollMin, pastePollMax));
+            if (!co_await m_scheduler.sleep(std::clamp(step.until - now, pastePollMin, pastePollMax)))
+                co_return PasteOutcome::notPasted;
             break;
         }
     }

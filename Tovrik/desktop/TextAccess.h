@@ -32,6 +32,9 @@ public:
     virtual QCoro::Task<PutBackResult> putBack(QString result) = 0;
     // Ends the job's hold on its field; called when the job closes.
     virtual void release() = 0;
+    // The application the text lives in has ended (its window closed with it): nothing can be
+    // delivered there any more. Asked now and then while the job waits for its result.
+    virtual bool hasEnded() const { return false; }
 };
 
 // The front application's text as a whole, as the rewriter needs it. `Tap` is a snapshot of the

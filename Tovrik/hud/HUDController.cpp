@@ -161,12 +161,10 @@ QCoro::Task<> HUDController::hideTask(double after, CancelToken token)
 {
     // The pending hide keeps its chip alive until it has faded out.
     auto self = shared_from_this();
-    co_await m_env.scheduler->sleep(after, token);
-    if (token.isCancelled())
+    if (!co_await m_env.scheduler->sleep(after, token))
         co_return;
     m_model.setVisible(false);
-    co_await m_env.scheduler->sleep(fadeOut, token);
-    if (token.isCancelled())
+    if (!co_await m_env.scheduler->sleep(fadeOut, token))
         co_return;
     m_panel->hide();
     orderOutHitPanel();
@@ -190,7 +188,8 @@ QCoro::Task<> HUDController::pointerLoop(std::weak_ptr<HUDController> weak, Canc
             co_return;
         self->trackPointer();
         self.reset();
-        co_await scheduler->sleep(pointerPoll, token);
+        if (!co_await scheduler->sleep(pointerPoll, token))
+            co_return;
     }
 }
 

@@ -29,6 +29,7 @@ bool Job::markStopped()
 
 void Job::commit()
 {
+    m_isCommitted = true;
     if (auto callback = std::exchange(m_onCommit, nullptr))
         callback();
 }
@@ -76,6 +77,7 @@ void Job::finish(const HUDState &state)
 void Job::close()
 {
     stopFollowing();
+    m_work.cancel();
     if (!m_closed && m_text) {
         m_closed = true;
         m_text->release();

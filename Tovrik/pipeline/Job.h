@@ -29,6 +29,7 @@ public:
 
     bool isStopped() const { return m_isStopped; }
     bool isReported() const { return m_isReported; }
+    // Cancelled when the job is stopped, and when it closes (whatever still watches it ends).
     const CancelToken &work() const { return m_work; }
 
     // Marks the job reported; false when it already was (the first report wins).
@@ -37,8 +38,10 @@ public:
     bool markStopped();
 
     void setOnCommit(std::function<void()> commit) { m_onCommit = std::move(commit); }
-    // Runs the commit callback once, if set.
+    // Marks that the write begins (the job can no longer be stopped) and runs the commit callback
+    // once, if set.
     void commit();
+    bool isCommitted() const { return m_isCommitted; }
 
     // Shows the final state and schedules the chip's hiding; nothing once stopped.
     void finish(const HUDState &state);
@@ -60,5 +63,6 @@ private:
     CancelToken m_work;
     bool m_isStopped = false;
     std::function<void()> m_onCommit;
+    bool m_isCommitted = false;
     bool m_closed = false;
 };

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
 
@@ -43,6 +44,8 @@ inline constexpr double copyTimeout = 0.4;      // the synthetic copy's wait for
 inline constexpr double followInterval = 0.1;   // the chip follows its text ten times a second
 inline constexpr double deliveryDeadline = 8.0; // past this the result goes to the clipboard
 inline constexpr double quietKeys = 0.4;        // no key down for this long: the user has paused
+inline constexpr double targetCheck =
+    0.25; // how often a running job asks whether its application is still there
 
 } // namespace RewriterRules
 
@@ -75,7 +78,7 @@ public:
     };
 
     explicit Rewriter(Parts parts) : m_parts(std::move(parts)) {}
-    ~Rewriter() { *m_alive = false; }
+    ~Rewriter();
     Rewriter(const Rewriter &) = delete;
     Rewriter &operator=(const Rewriter &) = delete;
 
@@ -111,6 +114,8 @@ private:
 
     QCoro::Task<std::shared_ptr<Job>> makeJob(const Rewrite &rewrite, const Tap &tap, double started);
     QCoro::Task<> runJob(std::shared_ptr<Job> job, Rewrite rewrite);
+    QCoro::Task<> watchTarget(std::weak_ptr<Job> weak, CancelToken ended);
+    void abandon(Job &job);
     void report(Job &job, ClientMetricEvent::RewriteOutcome outcome);
     void commitTranslation(const QString &translation, const QString &original);
 
@@ -129,6 +134,9 @@ private:
     int m_inFlight = 0;
     // Lets callbacks that outlive a call (stop buttons, commits, prunes) see that the rewriter is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The jobs in flight, stopped and closed when the rewriter goes, and the pending prunes.
+    std::vector<std::weak_ptr<Job>> m_jobs;
+    CancelToken m_prunes;
 };
 
 #include "Tovrik/pipeline/RewriterImpl.h"

@@ -2,6 +2,30 @@
 
 // The rewriter's member templates; included by Rewriter.h only.
 
+template<TextAccess Access> Rewriter<Access>::~Rewriter()
+{
+    *m_alive = false;
+    // A job still in flight (the program ends mid-job) writes nothing more and lets go of its
+    // field now, while the text access still exists; whatever of it resumes later sees it stopped
+    // and the rewriter gone.
+    for (const std::weak_ptr<Job> &weak : m_jobs) {
+        if (const auto job = weak.lock()) {
+            job->markStopped();
+            job->close();
+        }
+    }
+    m_prunes.cancel();
+}
+
+namespace RewriterRules {
+// Whether the rewriter a coroutine belongs to still exists.
+inline bool living(const std::weak_ptr<bool> &alive)
+{
+    const auto flag = alive.lock();
+    return flag && *flag;
+}
+} // namespace RewriterRules
+
 template<TextAccess Access> bool Rewriter<Access>::isTurnedOff() const
 {
     if (m_parts.preferences->isPaused())
@@ -76,8 +100,10 @@ template<TextAccess Access> void Rewriter<Access>::disarm()
 
 template<TextAccess Access> QCoro::Task<> Rewriter<Access>::gestureTask(Rewrite rewrite, Tap tap)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     co_await run(std::move(rewrite), std::move(tap));
-    --m_inFlight;
+    if (RewriterRules::living(alive))
+        --m_inFlight;
 }
 
 template<TextAccess Access> void Rewriter<Access>::arm(TriggerSide side)
@@ -118,20 +144,56 @@ template<TextAccess Access> void Rewriter<Access>::pick(TriggerSide side)
 template<TextAccess Access>
 QCoro::Task<> Rewriter<Access>::holdTask(QList<Rewrite> choices, TriggerSide side, Tap tap, ScreenRect at)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const std::optional<Rewrite> picked = co_await m_parts.pickFromMenu(choices, side, at);
-    if (picked)
+    if (picked && RewriterRules::living(alive))
         co_await run(*picked, std::move(tap));
-    --m_inFlight;
+    if (RewriterRules::living(alive))
+        --m_inFlight;
 }
 
 template<TextAccess Access> QCoro::Task<> Rewriter<Access>::run(Rewrite rewrite, Tap tap)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     const double started = now();
     std::shared_ptr<Job> job = co_await m_lane.run([&]() { return makeJob(rewrite, tap, started); });
-    if (!job)
+    if (!job || !RewriterRules::living(alive))
         co_return;
+    std::erase_if(m_jobs, [](const std::weak_ptr<Job> &weak) { return weak.expired(); });
+    m_jobs.push_back(job);
+    watchTarget(job, job->work());
     co_await runJob(job, rewrite);
     job->close();
+}
+
+// A job whose application ended (the user closed its window) has nowhere to deliver: it ends at
+// once, rather than after its request or its time-out.
+template<TextAccess Access>
+QCoro::Task<> Rewriter<Access>::watchTarget(std::weak_ptr<Job> weak, CancelToken ended)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    Scheduler *scheduler = m_parts.scheduler;
+    while (co_await scheduler->sleep(RewriterRules::targetCheck, ended)) {
+        const auto job = weak.lock();
+        const auto living = alive.lock();
+        if (!job || !living || !*living || job->isCommitted())
+            co_return;
+        if (job->text().hasEnded()) {
+            abandon(*job);
+            co_return;
+        }
+    }
+}
+
+// Ends a job as a stop does (nothing written, the chip hidden at once), before its write began.
+template<TextAccess Access> void Rewriter<Access>::abandon(Job &job)
+{
+    if (job.isCommitted() || !job.markStopped())
+        return;
+    job.stopFollowing();
+    job.hud().stopped();
+    report(job, ClientMetricEvent::RewriteOutcome::stopped);
+    qCInfo(lcRewrite) << "job ended: its application has gone";
 }
 
 template<TextAccess Access>
@@ -144,8 +206,11 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
         co_return std::shared_ptr<Job>();
     }
 
+    const std::weak_ptr<bool> alive = m_alive;
     const Clipboard::Snapshot saved = m_parts.clipboard->snapshot();
     const std::optional<QString> copied = co_await m_parts.clipboard->copySelection(copyTimeout);
+    if (!living(alive))
+        co_return std::shared_ptr<Job>();
     m_parts.clipboard->restore(saved);
     if (!copied || copied->trimmed().isEmpty()) {
         m_parts.makeHUD()->show(HUDState::nothingSelected(), anchor(tap));
@@ -227,12 +292,13 @@ void Rewriter<Access>::commitTranslation(const QString &translation, const QStri
 {
     m_reverts.record(translation, original, now());
     // One prune per committed translation, when its memory runs out.
-    [](std::weak_ptr<bool> alive, Rewriter *self, Scheduler *scheduler) -> QCoro::Task<> {
-        co_await scheduler->sleep(TranslationReverts::lifetime);
+    [](std::weak_ptr<bool> alive, Rewriter *self, Scheduler *scheduler, CancelToken ended) -> QCoro::Task<> {
+        if (!co_await scheduler->sleep(TranslationReverts::lifetime, ended))
+            co_return;
         auto living = alive.lock();
         if (living && *living)
             self->m_reverts.prune(self->now());
-    }(m_alive, this, m_parts.scheduler);
+    }(m_alive, this, m_parts.scheduler, m_prunes);
 }
 
 template<TextAccess Access> void Rewriter<Access>::report(Job &job, ClientMetricEvent::RewriteOutcome outcome)
@@ -333,7 +399,8 @@ QCoro::Task<bool> Rewriter<Access>::waitForKeysUp(double deadline, CancelToken t
         const double quiet = uptime() - m_parts.lastKeyDown();
         if (quiet >= RewriterRules::quietKeys)
             co_return true;
-        co_await m_parts.scheduler->sleep(RewriterRules::quietKeys - quiet, token);
+        if (!co_await m_parts.scheduler->sleep(RewriterRules::quietKeys - quiet, token))
+            co_return false;
     }
 }
 

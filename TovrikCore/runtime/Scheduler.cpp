@@ -2,7 +2,6 @@
 #include "TovrikCore/runtime/Wakeup.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -10,11 +9,17 @@
 namespace {
 
 // Resuming from the event loop rather than from inside a timer's or a token's callback keeps a
-// resumed coroutine from destroying the object that is still emitting.
-void resumeLater(std::coroutine_handle<> handle)
+// resumed coroutine from destroying the object that is still emitting. The wakeup is held weakly:
+// when the application ends first, its end has resumed the sleeper already.
+void resumeLater(const std::weak_ptr<Wakeup> &weak)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [weak] {
+            if (auto wakeup = weak.lock())
+                wakeup->resumeNow();
+        },
+        Qt::QueuedConnection);
 }
 
 class SystemScheduler final : public Scheduler
@@ -24,23 +29,46 @@ public:
 
     QCoro::Task<bool> sleep(double seconds, CancelToken token) override
     {
-        if (token.isCancelled())
+        // Without a running application nothing would ever wake the sleeper.
+        if (token.isCancelled() || !QCoreApplication::instance() || QCoreApplication::closingDown() ||
+            m_pending.isEnding())
             co_return false;
-        auto wakeup = std::make_shared<Wakeup>(resumeLater);
+        endWithTheApplication();
+        auto wakeup = m_pending.add();
         QTimer timer;
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [weak = std::weak_ptr(wakeup)] {
-            if (auto w = weak.lock())
-                w->fire(true);
+            if (auto w = weak.lock(); w && w->decide(true))
+                resumeLater(weak);
         });
         auto registration = token.onCancel([weak = std::weak_ptr(wakeup)] {
-            if (auto w = weak.lock())
-                w->fire(false);
+            if (auto w = weak.lock(); w && w->decide(false))
+                resumeLater(weak);
         });
         timer.start(std::max(0, int(std::lround(seconds * 1000.0))));
         co_return co_await wakeup->wait();
     }
+
+private:
+    // The application's end resumes every sleep still pending, with false: the event loop that
+    // would have resumed them is gone, and their frames would be left suspended for good.
+    void endWithTheApplication()
+    {
+        if (m_endsWithApplication)
+            return;
+        m_endsWithApplication = true;
+        qAddPostRoutine([] { static_cast<SystemScheduler &>(Scheduler::system()).end(); });
+    }
+
+    void end()
+    {
+        m_endsWithApplication = false;
+        m_pending.endAll();
+    }
+
+    PendingSleeps m_pending;
+    bool m_endsWithApplication = false;
 };
 
 } // namespace

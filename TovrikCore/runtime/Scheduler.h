@@ -15,7 +15,8 @@ public:
     virtual const Clock &clock() const = 0;
 
     // Resumes after `seconds`, from the event loop: true when the time passed, false when `token`
-    // was cancelled first.
+    // was cancelled first or the scheduler ended (the system one ends with the application). A
+    // false sleep means "stop waiting": loops end on it rather than sleep again.
     virtual QCoro::Task<bool> sleep(double seconds, CancelToken token = {}) = 0;
 
     static Scheduler &system();

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 
+class PendingSleeps;
 class Wakeup;
 
-// Virtual time for tests: nothing waits for real. Both clocks read the same virtual time.
+// Virtual time for tests: nothing waits for real. Both clocks read the same virtual time. Its
+// destruction resumes every sleeper still waiting with false (a cancelled sleep).
 class VirtualScheduler final : public Scheduler, public Clock
 {
 public:
@@ -42,4 +44,5 @@ private:
     double m_now;
     quint64 m_order = 0;
     std::map<Key, std::shared_ptr<Wakeup>> m_sleepers;
+    std::unique_ptr<PendingSleeps> m_pending;
 };

@@ -98,6 +98,8 @@ inline QCoro::Task<QString> submitLoginForm(QNetworkAccessManager &nam, QUrl log
 }
 
 // Starts the second program process with the callback URL; its exit code and output.
+// How the second process ended: its exit code once it has exited by itself, -1 when it did not
+// (it never started, crashed, or was still running at the time-out and was killed).
 struct ForwardResult
 {
     int exitCode = -1;
@@ -109,8 +111,14 @@ inline QCoro::Task<ForwardResult> forwardInSecondProcess(QString url)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(TOVRIK_FORWARD_CALLBACK), {url});
-    co_await qCoro(process).waitForFinished(10000);
-    co_return ForwardResult{process.exitCode(), process.readAll()};
+    // A ceiling for a broken run only: a loaded machine (or a sanitizer build) starts it slowly.
+    const bool exited = co_await qCoro(process).waitForFinished(15000);
+    if (!exited && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    const bool normal = exited && process.exitStatus() == QProcess::NormalExit;
+    co_return ForwardResult{normal ? process.exitCode() : -1, process.readAll()};
 }
 
 // A private runtime directory for the callback socket, as the session's own would be.

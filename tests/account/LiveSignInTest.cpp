@@ -123,11 +123,12 @@ TEST_F(LiveSignInTest, FullSignInThroughTheBrowserAndASecondProcess)
     CallbackChannel channel;
     ASSERT_TRUE(channel.listen());
     QStringList callbacks;
-    ForwardResult forwarded;
+    // Set once the second process has exited: the sign-in can end before it does.
+    std::optional<ForwardResult> forwarded;
     const auto browser = [&](const QUrl &login) {
         // The browser: the login form, its redirect, and the desktop starting a second process.
         [](QNetworkAccessManager &nam, QUrl login, QStringList &callbacks,
-           ForwardResult &forwarded) -> QCoro::Task<void> {
+           std::optional<ForwardResult> &forwarded) -> QCoro::Task<void> {
             const QString location = co_await submitLoginForm(nam, login, QStringLiteral("ana@example.com"),
                                                               QStringLiteral("correct horse"));
             callbacks << location;
@@ -144,8 +145,11 @@ TEST_F(LiveSignInTest, FullSignInThroughTheBrowserAndASecondProcess)
     controller.signIn();
     EXPECT_TRUE(controller.isSigningIn());
     ASSERT_TRUE(waitUntil([&] { return !controller.isSigningIn(); }));
+    // The program took the callback from the second process, which exits only after handing it
+    // over: its exit code is there to read once it has exited, not when the sign-in ended.
+    ASSERT_TRUE(waitUntil([&] { return forwarded.has_value(); }));
 
-    EXPECT_EQ(forwarded.exitCode, 0) << forwarded.output.toStdString();
+    EXPECT_EQ(forwarded->exitCode, 0) << forwarded->output.toStdString();
     EXPECT_EQ(controller.failure(), std::nullopt);
     EXPECT_EQ(controller.state(), State::signedIn(QStringLiteral("ana@example.com"), Access::tester));
     ASSERT_EQ(callbacks.size(), 1);
@@ -168,7 +172,7 @@ TEST_F(LiveSignInTest, FullSignInThroughTheBrowserAndASecondProcess)
                            .section(QStringLiteral("\"code_verifier\":\""), 1)
                            .section('"', 0, 0);
     }
-    const QString logged = logs.stop() + QString::fromUtf8(forwarded.output);
+    const QString logged = logs.stop() + QString::fromUtf8(forwarded->output);
     EXPECT_TRUE(logged.contains(QStringLiteral("Signed in"))); // the capture did see the program's lines
     EXPECT_TRUE(logged.contains(QStringLiteral("/api/auth/electron/token"))); // and the server's
     for (const QString &secret : secrets) {

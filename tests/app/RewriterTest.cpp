@@ -24,6 +24,7 @@ struct ScriptedField
     std::deque<PutBackResult> putBacks;
     QStringList written;
     int released = 0;
+    bool ended = false; // its application has gone
 };
 
 class ScriptedJobText final : public JobText
@@ -43,6 +44,7 @@ public:
         co_return next;
     }
     void release() override { ++m_field.released; }
+    bool hasEnded() const override { return m_field.ended; }
 
 private:
     ScriptedField &m_field;
@@ -364,6 +366,44 @@ TEST_F(RewriterTest, StopDuringTheRequestWritesNothingAndReportsOnce)
     EXPECT_EQ(announcer.spoken.last(), "Stopped");
     EXPECT_EQ(access.field.released, 1) << "a stopped job still closes";
     EXPECT_EQ(rewriter->inFlight(), 0);
+}
+
+// The user closes the window while the request runs: the job ends within a check, not when the
+// request ends; nothing is written or left on the clipboard, and the job still closes.
+TEST_F(RewriterTest, AJobWhoseApplicationEndedEndsAtOnce)
+{
+    model.delay = 30;
+    pasteboard.copyTextByOtherProgram("the user's own clipboard");
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(1);
+    ASSERT_EQ(huds.size(), 1);
+    EXPECT_TRUE(events.isEmpty());
+    access.field.ended = true;
+    time.advance(RewriterRules::targetCheck);
+    EXPECT_EQ(onlyOutcome(), Outcome::stopped);
+    EXPECT_EQ(rewriter->inFlight(), 0) << "the request was cancelled, not waited for";
+    EXPECT_EQ(access.field.released, 1);
+    EXPECT_FALSE(huds[0]->model().isVisible());
+    time.advance(60);
+    EXPECT_TRUE(access.field.written.isEmpty());
+    EXPECT_EQ(pasteboard.readText(), "the user's own clipboard");
+    EXPECT_EQ(events.size(), 1);
+}
+
+// The program ends mid-job: the rewriter goes while a request runs and another job waits for its
+// copy. What resumes afterwards finds its job stopped and writes, reports and touches nothing.
+TEST_F(RewriterTest, ARewriterGoneMidJobLeavesNothingRunning)
+{
+    model.delay = 30;
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+    time.advance(1);
+    rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::left));
+    rewriter.reset();
+    EXPECT_EQ(access.field.released, 1) << "the job let go of its field while the access existed";
+    time.advance(60);
+    EXPECT_TRUE(access.field.written.isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(model.requests.size(), 1) << "the job that was copying never asked the model";
 }
 
 TEST_F(RewriterTest, WriteWaitsForQuietKeysAndGivesUpAfterEightSeconds)

@@ -66,9 +66,22 @@ protected:
     }
 };
 
+// True in a build with AddressSanitizer, which installs a SIGSEGV handler of its own at start.
+constexpr bool withAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 TEST_F(CrashCapture, WithoutAnAcceptedAddressNothingIsCaptured)
 {
     const int status = inChild([] {
+        // The sanitizer's own handler would report the signal and exit with status 1, where a
+        // program without it dies of the signal: start from the default disposition, as such a
+        // program does. A handler that start() installed by mistake still catches the signal.
+        if (withAddressSanitizer)
+            std::signal(SIGSEGV, SIG_DFL);
         CrashReports::start({{"TovrikSentryDSN", "https://abc@elsewhere.example/1"}});
         if (CrashClient::isRunning())
             _exit(4);

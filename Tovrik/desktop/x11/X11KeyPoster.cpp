@@ -104,7 +104,8 @@ QCoro::Task<bool> X11KeyPoster::post(EditKey key, QString appIdentifier)
                           << "stroke: a modifier key is still held";
             co_return false;
         }
-        co_await m_scheduler.sleep(modifierPoll);
+        if (!co_await m_scheduler.sleep(modifierPoll))
+            co_return false;
     }
     co_return send(stroke);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -62,6 +63,35 @@ TEST(VirtualScheduler, CancellingWakesTheSleeperWithFalseAndRemovesIt)
 
     sleepAndNote(scheduler, 1.0, log, 2, token);
     EXPECT_EQ(log.back(), std::make_pair(2, false)) << "an already cancelled token does not sleep at all";
+}
+
+// A coroutine frame suspended in a sleep belongs to nobody but its waker: when virtual time ends,
+// every sleeper still waiting, and one cancelled but not yet resumed, runs to its end with false.
+// One that sleeps again on the way out does not wait either.
+TEST(VirtualScheduler, ItsEndResumesEverySleeperWithFalse)
+{
+    std::vector<std::pair<int, bool>> log;
+    auto alive = std::make_shared<int>(0);
+    {
+        VirtualScheduler scheduler;
+        CancelToken token;
+        sleepAndNote(scheduler, 30.0, log, 1);
+        sleepAndNote(scheduler, 30.0, log, 2, token);
+        [](Scheduler &s, std::vector<std::pair<int, bool>> &log, std::shared_ptr<int> held) -> QCoro::Task<> {
+            while (co_await s.sleep(0.5))
+                ++*held;
+            log.emplace_back(3, co_await s.sleep(1.0));
+        }(scheduler, log, alive);
+        scheduler.advance(1.2);
+        token.cancel(); // decided, its resumption still queued
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(*alive, 2);
+    }
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, false}}));
+    EXPECT_EQ(alive.use_count(), 1) << "the looping coroutine's frame was freed";
+    QCoreApplication::processEvents(); // the queued resumption finds nothing left to resume
+    EXPECT_EQ(log.size(), 3u);
 }
 
 TEST(SystemScheduler, SleepsForRealAndCanBeCancelled)

@@ -97,8 +97,10 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
 
     const QString home = road->m_home.path();
     const QString info = options.infoFile.isEmpty() ? home + QStringLiteral("/Info.json") : options.infoFile;
+    const QUrl programServer =
+        options.programServer ? options.programServer(road->m_serverURL) : road->m_serverURL;
     if (options.infoFile.isEmpty() &&
-        !writeFile(info, QJsonDocument(QJsonObject{{"TovrikServerURL", road->m_serverURL.toString()},
+        !writeFile(info, QJsonDocument(QJsonObject{{"TovrikServerURL", programServer.toString()},
                                                    {"TovrikServerToken", QString::fromLatin1(road->m_token)}})
                              .toJson()))
         return fail(QStringLiteral("cannot write the Info file"));
@@ -199,12 +201,12 @@ int MainRoad::rewriteRequests()
     return count;
 }
 
-bool MainRoad::stopProgram()
+bool MainRoad::stopProgram(int waitMs)
 {
     if (m_program.state() == QProcess::NotRunning)
         return true;
     ::kill(pid_t(m_program.processId()), SIGTERM);
-    const bool ended = m_program.waitForFinished(5000);
+    const bool ended = m_program.waitForFinished(waitMs);
     if (!ended) {
         m_program.kill();
         m_program.waitForFinished(3000);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class XTestKeys;
@@ -36,6 +37,9 @@ public:
         // A first start: no "welcomeSeen" is written, so the program opens its welcome tour.
         // Otherwise the tour counts as seen and stays shut, as for a user past the first start.
         bool firstStart = false;
+        // The address the program is given, made from the server's (e.g. a proxy in front of the
+        // server); the server's own when not set.
+        std::function<QUrl(const QUrl &server)> programServer;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -60,8 +64,9 @@ public:
     QJsonArray requests();
     int rewriteRequests();
 
-    // Stops the program by its pid (SIGTERM, then SIGKILL); true when it ended by itself.
-    bool stopProgram();
+    // Stops the program by its pid (SIGTERM, then SIGKILL after `waitMs`); true when it ended by
+    // itself.
+    bool stopProgram(int waitMs = 5000);
     // Ends the program at once by its pid (SIGKILL), as a crash would, leaving its socket behind.
     void killProgram();
     bool programRunning() const { return m_program.state() == QProcess::Running; }

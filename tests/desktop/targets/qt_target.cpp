@@ -8,6 +8,9 @@
 //   {"cmd":"get","field":"line"}   -> {"ok":true,"text":"...","start":3,"length":2,"cursor":5}
 //   {"cmd":"focus","field":"notes"}                       -> {"ok":true}
 //   {"cmd":"keys"}   -> {"ok":true,"keys":[...]} the key presses the window received, oldest first
+//   {"cmd":"delayCopy","ms":800} -> {"ok":true} the next copy key in a field copies only after
+//                                   that long, as a slow application does
+//   {"cmd":"lateCopies"} -> {"ok":true,"count":N} how many such late copies were made
 //   {"cmd":"quit"}
 // When the window is shown it prints {"ready":true,"window":<X window id>,"pid":<pid>}.
 #include <QApplication>
@@ -26,6 +29,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -63,6 +67,32 @@ protected:
     }
 };
 
+// Holds back the next copy key for a while, then copies: an application that answers the copy
+// key late.
+class LateCopy : public QObject
+{
+public:
+    int delayMs = -1; // none armed
+    int done = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && delayMs >= 0 &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            QTimer::singleShot(std::exchange(delayMs, -1), this, [this, watched] {
+                if (auto *line = qobject_cast<QLineEdit *>(watched))
+                    line->copy();
+                else if (auto *notes = qobject_cast<QPlainTextEdit *>(watched))
+                    notes->copy();
+                ++done;
+            });
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class Target : public QWidget
 {
 public:
@@ -83,6 +113,8 @@ public:
         move(40, 40);
         line_->installEventFilter(&keyLog_);
         notes_->installEventFilter(&keyLog_);
+        line_->installEventFilter(&lateCopy_);
+        notes_->installEventFilter(&lateCopy_);
     }
 
     QJsonObject run(const QJsonObject &command)
@@ -90,6 +122,12 @@ public:
         const QString cmd = command["cmd"].toString();
         if (cmd == "keys")
             return {{"ok", true}, {"keys", keyLog_.keys}};
+        if (cmd == "delayCopy") {
+            lateCopy_.delayMs = command["ms"].toInt();
+            return {{"ok", true}};
+        }
+        if (cmd == "lateCopies")
+            return {{"ok", true}, {"count", lateCopy_.done}};
         const QString field = command["field"].toString();
         if (field != "line" && field != "notes")
             return failure("unknown field");
@@ -143,6 +181,7 @@ public:
     QLineEdit *line_ = nullptr;
     QPlainTextEdit *notes_ = nullptr;
     KeyLog keyLog_;
+    LateCopy lateCopy_;
 };
 
 } // namespace

@@ -1,0 +1,433 @@
+// The user's clipboard, a text and a private format, on every road by which a job fails or ends
+// early: a server error, a dropped stream, a time-out, the stop button, a copy that answers late,
+// the focus moving away during the request, and the target window closing mid-job. The real
+// program, the real stand-in server and a real Qt target window, driven by XTest.
+#include "MainRoad.h"
+
+#include "tests/desktop/DesktopWait.h"
+#include "tests/desktop/TargetWindow.h"
+#include "tests/desktop/XTestKeys.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+// Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+const QString kLine = QStringLiteral("line");
+const QString kNotes = QStringLiteral("notes");
+const QString kMisspelt = QStringLiteral("I recieve teh letter");
+const QString kCorrected = QStringLiteral("I receive the letter");
+const QString kUserText = QStringLiteral("the user's own clipboard");
+const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
+const QByteArray kPrivateData("\x01\x02private\x00data", 14);
+
+// Ceilings for a broken run only; the client's own idle time-out is 20 s.
+constexpr int kOutcomeMs = 60000;
+
+// Puts the user's clipboard (a text and a private, non-text format) on the desktop's clipboard,
+// owned by this process as a clipboard manager or another application would own it.
+void setUserClipboard()
+{
+    auto *data = new QMimeData;
+    data->setText(kUserText);
+    data->setData(kPrivateFormat, kPrivateData);
+    QGuiApplication::clipboard()->setMimeData(data);
+    // The clipboard belongs to this process now; give the X server the selection change.
+    Hands::pause(0.2);
+}
+
+bool isUserClipboard(const QMimeData *now)
+{
+    return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateData;
+}
+
+// Whether the clipboard holds the user's text and private format again (or still); a restore may
+// come a little after the job's end, so it is waited for.
+::testing::AssertionResult userClipboardIsBack()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (waitUntil([&] { return isUserClipboard(clipboard->mimeData()); }, 10000))
+        return ::testing::AssertionSuccess();
+    const QMimeData *now = clipboard->mimeData();
+    return ::testing::AssertionFailure()
+           << "clipboard now: text \"" << (now ? now->text().toStdString() : "") << "\", formats "
+           << (now ? now->formats().join(QLatin1Char(' ')).toStdString() : "");
+}
+
+// A TCP proxy between the program and the server that holds back the server's bytes while it is
+// closed: the reply to a job arrives when the test says so.
+class GatedProxy
+{
+public:
+    GatedProxy() { m_listener.listen(QHostAddress::LocalHost); }
+    ~GatedProxy()
+    {
+        for (Link &link : m_links) {
+            delete link.client;
+            delete link.server;
+        }
+    }
+
+    // The proxy's address for a server at `server`; connections are passed on to it.
+    QUrl front(const QUrl &server)
+    {
+        m_upstream = server;
+        QUrl url = server;
+        url.setPort(m_listener.serverPort());
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] { accept(); });
+        return url;
+    }
+
+    void setOpen(bool open)
+    {
+        m_open = open;
+        if (open)
+            for (Link &link : m_links)
+                flush(link);
+    }
+    // Bytes the program has sent through the proxy so far.
+    qint64 sent() const { return m_sent; }
+
+private:
+    struct Link
+    {
+        QTcpSocket *client = nullptr;
+        QTcpSocket *server = nullptr;
+        QByteArray held;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *client = m_listener.nextPendingConnection()) {
+            client->setParent(nullptr);
+            auto *server = new QTcpSocket;
+            server->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
+            const qsizetype index = m_links.size();
+            m_links.append(Link{client, server, {}});
+            QObject::connect(client, &QTcpSocket::readyRead, [this, index] {
+                Link &link = m_links[index];
+                const QByteArray bytes = link.client->readAll();
+                m_sent += bytes.size();
+                link.server->write(bytes); // buffered until connected
+            });
+            QObject::connect(server, &QTcpSocket::readyRead, [this, index] {
+                Link &link = m_links[index];
+                link.held += link.server->readAll();
+                if (m_open)
+                    flush(link);
+            });
+            QObject::connect(client, &QTcpSocket::disconnected,
+                             [this, index] { m_links[index].server->close(); });
+            QObject::connect(server, &QTcpSocket::disconnected, [this, index] {
+                if (m_open)
+                    m_links[index].client->disconnectFromHost();
+            });
+        }
+    }
+
+    void flush(Link &link)
+    {
+        if (!link.held.isEmpty() && link.client->state() == QAbstractSocket::ConnectedState)
+            link.client->write(std::exchange(link.held, {}));
+        if (link.server->state() == QAbstractSocket::UnconnectedState)
+            link.client->disconnectFromHost();
+    }
+
+    QTcpServer m_listener;
+    QUrl m_upstream;
+    QList<Link> m_links;
+    bool m_open = true;
+    qint64 m_sent = 0;
+};
+
+// The user's mouse, by XTest, and the program's override-redirect windows found by their titles.
+class Mouse
+{
+public:
+    Mouse() : m_display(XOpenDisplay(nullptr)) {}
+    ~Mouse()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_display; }
+
+    void moveTo(QPoint at)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+        XFlush(m_display);
+    }
+    void click()
+    {
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XFlush(m_display);
+        Hands::pause(0.05);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // The screen rectangle of the shown top-level window with this title, if there is one.
+    std::optional<QRect> shownWindow(const QString &title)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        Window rootReturn = None, parent = None;
+        Window *children = nullptr;
+        unsigned count = 0;
+        std::optional<QRect> found;
+        if (!XQueryTree(m_display, root, &rootReturn, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || nameOf(children[i]) != title)
+                continue;
+            found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+private:
+    QString nameOf(Window window)
+    {
+        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char *data = nullptr;
+        QString text;
+        if (XGetWindowProperty(m_display, window, name, 0, 256, False, utf8, &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data)
+            text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(items));
+        if (data)
+            XFree(data);
+        return text;
+    }
+
+    Display *m_display;
+};
+
+struct Desk
+{
+    std::unique_ptr<TargetWindow> target;
+    std::unique_ptr<MainRoad> road;
+    XTestKeys keys;
+
+    // The program quits as it does for the user, and says nothing of a memory error, a leak or
+    // undefined behaviour on the way out (in the sanitizer build; elsewhere there is nothing to say).
+    ~Desk()
+    {
+        if (!road)
+            return;
+        // The leak check at exit takes a while in the sanitizer build.
+        EXPECT_TRUE(road->stopProgram(60000)) << "the program did not quit on SIGTERM";
+        const QString log = road->programLog();
+        for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_FALSE(log.contains(QLatin1String(report))) << log.toStdString();
+    }
+};
+
+// A Qt target with the misspelt text selected whole in its line field, focused, the program
+// running, and the user's clipboard set.
+std::unique_ptr<Desk> setUpDesk(MainRoad::Options options = {})
+{
+    auto desk = std::make_unique<Desk>();
+    QString error;
+    desk->target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
+    if (!desk->target) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    desk->road = MainRoad::start(options, &error);
+    if (!desk->road) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    EXPECT_TRUE(desk->keys.ok());
+    EXPECT_TRUE(desk->target->activate());
+    EXPECT_TRUE(desk->target->focus(kLine));
+    EXPECT_TRUE(desk->target->setText(kLine, kMisspelt));
+    EXPECT_TRUE(desk->target->select(kLine, 0, int(kMisspelt.size())));
+    setUserClipboard();
+    return desk;
+}
+
+MainRoad::Options withFault(const char *fault)
+{
+    MainRoad::Options options;
+    options.serverArguments << QStringLiteral("--fault") << QString::fromUtf8(fault);
+    return options;
+}
+
+// Waits until the program has made the job (its chip shows the running state) and its request is
+// at the server.
+bool jobIsWaitingForTheServer(MainRoad &road, qsizetype from)
+{
+    return road.waitForLog(QStringLiteral("chip: "), from) &&
+           waitUntil([&] { return road.rewriteRequests() == 1; }, 20000);
+}
+
+struct FailureCase
+{
+    const char *name;
+    const char *fault; // the server's --fault
+    const char *chip;  // what the chip says
+};
+
+void PrintTo(const FailureCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ClipboardAfterAFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+// The server fails the request: the chip names the failure, the field is left alone and the
+// user's clipboard is what it was, both formats.
+TEST_P(ClipboardAfterAFailure, IsTheUsersAgain)
+{
+    auto desk = setUpDesk(withFault(GetParam().fault));
+    ASSERT_TRUE(desk);
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_EQ(desk->road->waitForOutcome(mark, kOutcomeMs).toStdString(), GetParam().chip);
+    EXPECT_EQ(desk->target->field(kLine).text.toStdString(), kMisspelt.toStdString());
+    EXPECT_TRUE(userClipboardIsBack());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ClipboardAfterAFailure,
+                         ::testing::Values(FailureCase{"ServerError", "status=500", "Something went wrong"},
+                                           FailureCase{"DroppedMidStream", "drop", "You're offline"},
+                                           // The reply's headers come, then nothing: the client's
+                                           // idle time-out ends it.
+                                           FailureCase{"TimedOut", "stall", "The model took too long"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The stop button on the chip, clicked while the request runs: the job ends, nothing is written,
+// and the user's clipboard is there.
+TEST(ClipboardKept, AfterTheStopButton)
+{
+    auto desk = setUpDesk(withFault("stall"));
+    ASSERT_TRUE(desk);
+    Mouse mouse;
+    ASSERT_TRUE(mouse.ok());
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    ASSERT_TRUE(jobIsWaitingForTheServer(*desk->road, mark));
+
+    // The stop button shows while the pointer is over the pill, which sits at one edge of the
+    // chip's window (which one depends on the room on screen): try both.
+    std::optional<QRect> chip;
+    ASSERT_TRUE(
+        waitUntil([&] { return (chip = mouse.shownWindow(QStringLiteral("Tovrik chip"))).has_value(); }));
+    std::optional<QRect> stop;
+    for (const int y : {chip->top() + 16 + 11, chip->bottom() - 16 - 11}) {
+        mouse.moveTo(QPoint(chip->left() + 16 + 12, y));
+        if (waitUntil([&] { return (stop = mouse.shownWindow(QStringLiteral("Tovrik stop"))).has_value(); },
+                      3000))
+            break;
+    }
+    ASSERT_TRUE(stop) << "the stop button never showed";
+    const QPoint cross(stop->right() - 12, stop->center().y());
+    mouse.moveTo(cross);
+    Hands::pause(0.15); // two pointer polls: the pill has grown to take the cross
+    mouse.click();
+
+    EXPECT_TRUE(desk->road->waitForLog(QStringLiteral("job stopped from its chip"), mark));
+    EXPECT_TRUE(waitUntil([&] { return !mouse.shownWindow(QStringLiteral("Tovrik chip")); }));
+    EXPECT_EQ(desk->target->field(kLine).text.toStdString(), kMisspelt.toStdString());
+    EXPECT_TRUE(userClipboardIsBack());
+    mouse.moveTo(QPoint(0, 0));
+}
+
+// The target answers the copy key only after the program stopped waiting for it: "Select text
+// first", and the late copy does not stay on the clipboard in place of the user's.
+TEST(ClipboardKept, AfterALateCopy)
+{
+    auto desk = setUpDesk();
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->target->command({{"cmd", "delayCopy"}, {"ms", 800}})["ok"].toBool());
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Select text first");
+    ASSERT_TRUE(waitUntil([&] {
+        return desk->target->command({{"cmd", "lateCopies"}})["count"].toInt() == 1;
+    })) << "the target never made its late copy";
+    EXPECT_TRUE(desk->road->waitForLog(QStringLiteral("a copy answered after its time-out"), mark));
+    EXPECT_TRUE(userClipboardIsBack());
+    EXPECT_EQ(desk->road->rewriteRequests(), 0);
+}
+
+// The user moves to another field while the request runs: the result still goes into the field
+// the job was made for, the focus stays where the user put it, and the clipboard is the user's.
+TEST(ClipboardKept, AfterTheFocusMoved)
+{
+    GatedProxy proxy;
+    MainRoad::Options options;
+    options.programServer = [&](const QUrl &server) { return proxy.front(server); };
+    auto desk = setUpDesk(options);
+    ASSERT_TRUE(desk);
+    proxy.setOpen(false);
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    ASSERT_TRUE(jobIsWaitingForTheServer(*desk->road, mark));
+
+    ASSERT_TRUE(desk->target->focus(kNotes));
+    ASSERT_TRUE(waitUntil([&] { return desk->target->field(kNotes).focused; }));
+    const QString notes = desk->target->field(kNotes).text;
+    proxy.setOpen(true);
+
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    EXPECT_TRUE(waitUntil([&] { return desk->target->field(kLine).text == kCorrected; }))
+        << desk->target->field(kLine).text.toStdString();
+    EXPECT_TRUE(desk->target->field(kNotes).focused);
+    EXPECT_EQ(desk->target->field(kNotes).text, notes);
+    EXPECT_TRUE(userClipboardIsBack());
+}
+
+// The user closes the target window while the request runs (the server never answers): the job
+// ends as soon as the program sees the window's application gone, not at the request's time-out,
+// and the user's clipboard is there.
+TEST(ClipboardKept, AfterTheTargetWindowClosed)
+{
+    auto desk = setUpDesk(withFault("stall"));
+    ASSERT_TRUE(desk);
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    ASSERT_TRUE(jobIsWaitingForTheServer(*desk->road, mark));
+
+    desk->target.reset(); // closes the window, and with it the target application
+
+    // Whichever comes first: the job's end for its closed window, or a chip outcome (the time-out).
+    const QString ended = QStringLiteral("job ended: its application has gone");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString log = desk->road->programLog().mid(mark);
+            return log.contains(ended) || log.contains(QStringLiteral("The model took too long"));
+        },
+        kOutcomeMs));
+    const QString log = desk->road->programLog().mid(mark);
+    EXPECT_TRUE(log.contains(ended)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("The model took too long")));
+    EXPECT_FALSE(log.contains(QStringLiteral("failed:")));
+    EXPECT_TRUE(userClipboardIsBack());
+}
+
+} // namespace
