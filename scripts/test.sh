@@ -7,3 +7,12 @@ build="${TOVRIK_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+
+# Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
+# from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
+# fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
+# TOVRIK_FUZZ_SECONDS=0 skips it.
+fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
+if [ "$fuzz_seconds" != 0 ]; then
+    FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 "$root/scripts/fuzz.sh"
+fi
