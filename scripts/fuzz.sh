@@ -48,7 +48,9 @@ fuzz_one() {
     local status=0
     nice -n 10 "$build/fuzz/$target" -runs="$runs" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
-    local found=("$findings"/*)
+    # Crashes, leaks, time-outs and out-of-memory inputs; a "slow-unit" is only noted (on a
+    # loaded machine any input can be slow).
+    local found=("$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-*)
     if [ $status -ne 0 ] || [ ${#found[@]} -gt 0 ]; then
         echo "found" >"$build/$target.verdict"
     else
@@ -80,7 +82,7 @@ for target in "${targets[@]}"; do
     else
         echo "$target: FOUND a problem after ${executed:-?} runs; see $log"
         grep -E 'ERROR|SUMMARY|==[0-9]+==' "$log" | head -20 || true
-        printf '  input: %s\n' "$build/findings/$target"/*
+        printf '  input: %s\n' "$build/findings/$target"/{crash,leak,timeout,oom}-*
         failed+=("$target")
     fi
 done
