@@ -18,3 +18,12 @@ if [ "${TOVRIK_SANITIZE:-1}" != 0 ]; then
     cd "$sanitized"
     ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(unit|keychain|desktop)$' "$@"
 fi
+
+# Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
+# from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
+# fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
+# TOVRIK_FUZZ_SECONDS=0 skips it.
+fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
+if [ "$fuzz_seconds" != 0 ]; then
+    FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 "$root/scripts/fuzz.sh"
+fi

@@ -67,9 +67,9 @@ bool provide(Stream &stream, httplib::DataSink &sink)
     using Kind = Fault::Kind;
     const Kind fault = stream.fault ? stream.fault->kind : Kind::none;
     if (fault == Kind::stall) {
-        // Headers are out; hold the connection silently until the client gives up (the server
-        // notices the closed socket between calls), the server stops, or the stall runs out.
-        if (stream.server->isStopping() ||
+        // Headers are out; hold the connection silently until the client gives up (the gate
+        // sees the closed socket), the server stops, or the stall runs out.
+        if (!sink.is_writable() || stream.server->isStopping() ||
             Clock::now() - stream.started > std::chrono::duration<double>(stream.stallSeconds))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

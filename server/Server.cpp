@@ -1,9 +1,10 @@
 #include "server/Server.h"
 #include "server/RequestAuth.h"
 
+#include "server/LogText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-
 
 #include <chrono>
 #include <cstdio>
@@ -11,25 +12,21 @@
 using RequestAuth::bearerOf;
 using RequestAuth::sameSecret;
 
-namespace {
-
-} // namespace
-
-Server::Server(ServerOptions options) : settings(std::move(options))
+Server::Server(ServerOptions options) : settings(std::move(options)), server(settings.limits)
 {
-    // Requests far above any text the client may send are refused before they are read.
-    server.set_payload_max_length(4 * 1024 * 1024);
     // Each event goes out as it is written, as a model streams its tokens.
     server.set_tcp_nodelay(true);
-    // Stalled and streaming replies each hold a worker; keep plenty for the requests beside them.
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
-        log.record(request);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // One line per request; never the token, the query or the text.
+    if (settings.testMode) {
+        server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+            log.record(request);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    // One line per request; never the token, the query or the text, and nothing of the
+    // client's that could forge a line.
     server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
-        std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
+        std::fprintf(stderr, "%s %s %d\n", logText(request.method, 16).c_str(), logText(request.path).c_str(),
+                     response.status);
     });
     server.set_exception_handler(
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
@@ -40,10 +37,13 @@ Server::Server(ServerOptions options) : settings(std::move(options))
             sendError(response, 404, std::string("not_found"), "no such endpoint");
     });
     if (settings.testMode) {
-        server.Get("/v1/debug/requests", [this](const httplib::Request &, httplib::Response &response) {
-            response.set_content(QJsonDocument(log.toJson()).toJson(QJsonDocument::Compact).toStdString(),
-                                 "application/json");
-        });
+        server.Get(
+            "/v1/debug/requests", [this](const httplib::Request &request, httplib::Response &response) {
+                if (!requireBearer(request, response))
+                    return;
+                response.set_content(QJsonDocument(log.toJson()).toJson(QJsonDocument::Compact).toStdString(),
+                                     "application/json");
+            });
     }
 }
 
@@ -85,6 +85,9 @@ std::optional<Fault> Server::faultFor(const httplib::Request &request, bool *unk
 {
     if (unknown)
         *unknown = false;
+    // Outside tests nobody may make the server misbehave, not even a token holder.
+    if (!settings.testMode)
+        return std::nullopt;
     if (request.has_header("X-Tovrik-Fault")) {
         const std::optional<Fault> fault = Fault::parse(request.get_header_value("X-Tovrik-Fault"));
         if (!fault && unknown)
@@ -118,9 +121,11 @@ void Server::sendError(httplib::Response &response, int status, const std::optio
 
 int Server::bind()
 {
-    if (settings.port == 0)
-        return server.bind_to_any_port(settings.host);
-    return server.bind_to_port(settings.host, settings.port) ? settings.port : -1;
+    const int port = settings.port == 0 ? server.bind_to_any_port(settings.host)
+                                        : (server.bind_to_port(settings.host, settings.port) ? settings.port : -1);
+    if (port > 0)
+        server.widenBacklog();
+    return port;
 }
 
 bool Server::run()

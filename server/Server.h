@@ -2,8 +2,7 @@
 
 #include "server/Faults.h"
 #include "server/RequestLog.h"
-
-#include <httplib.h>
+#include "server/http/GuardedHttpServer.h"
 
 #include <atomic>
 #include <functional>
@@ -17,11 +16,14 @@ struct ServerOptions
     std::string host = "127.0.0.1";
     int port = 0;               // 0: any free port
     std::string developerToken; // empty: no developer token is accepted
-    std::optional<Fault> fault; // acted out on every request that names no fault of its own
-    bool testMode = false;      // serves the request log at "GET v1/debug/requests"
-    // How long a stalled reply holds the connection before dropping it: past the client's 20 s idle
-    // time-out. The server cannot tell that the client gave up earlier, so the worker stays busy.
+    std::optional<Fault> fault; // acted out on every request that names no fault of its own (test mode only)
+    // Keeps the request log and serves it, to a bearer, at "GET v1/debug/requests"; acts out the
+    // fault scripts. Without it the server keeps no record of requests and ignores fault names.
+    bool testMode = false;
+    // How long a stalled reply holds the connection at most: past the client's 20 s idle
+    // time-out. It ends sooner when the client leaves.
     double stallSeconds = 25;
+    HttpLimits limits;
 };
 
 // The HTTP server and what every endpoint shares: the bearer check, the fault scripts, the
@@ -33,7 +35,7 @@ public:
     explicit Server(ServerOptions options);
     ~Server();
 
-    httplib::Server &http() { return server; }
+    GuardedHttpServer &http() { return server; }
     const ServerOptions &options() const { return settings; }
     const RequestLog &requestLog() const { return log; }
 
@@ -48,8 +50,8 @@ public:
     // Answers 401 "unauthorized" unless the request is authorized; true when it may go on.
     bool requireBearer(const httplib::Request &request, httplib::Response &response) const;
 
-    // The fault for this request: its "X-Tovrik-Fault" header, else the one of the run.
-    // An unknown header value is answered with 400 "invalid_fault" by the routes.
+    // The fault for this request: its "X-Tovrik-Fault" header, else the one of the run; none
+    // outside test mode. An unknown header value is answered with 400 "invalid_fault" by the routes.
     std::optional<Fault> faultFor(const httplib::Request &request, bool *unknown = nullptr) const;
 
     // For "unauthorized-once": true every other time it is asked, starting with true.
@@ -69,7 +71,7 @@ public:
 
 private:
     ServerOptions settings;
-    httplib::Server server;
+    GuardedHttpServer server;
     RequestLog log;
     mutable std::mutex verifiersMutex;
     std::vector<TokenVerifier> verifiers;

@@ -2,8 +2,8 @@
 #include "server/MetricsRoutes.h"
 #include "server/MetricsValidation.h"
 #include "server/RewriteRoutes.h"
-#include "server/account/AccountRoutes.h"
 #include "server/Server.h"
+#include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
 
 #include <QCommandLineParser>
@@ -35,13 +35,17 @@ int main(int argc, char **argv)
         "Act out this fault on every request: stall, drop, unauthorized-once, non-json-error, "
         "error-event[=CODE], set-cookie, status=NNN[:CODE].",
         "fault");
-    const QCommandLineOption testOption("test", "Serve the request log at GET /v1/debug/requests.");
+    const QCommandLineOption testOption(
+        "test", "Test mode: keep the request log (served to a bearer at GET /v1/debug/requests) and act out "
+                "fault scripts (--fault, X-Tovrik-Fault).");
     const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 25).",
                                          "seconds", "25");
     const QCommandLineOption usersOption(
-        "users-file", "Accounts that may sign in: a JSON array of {\"email\", \"password\", \"access\"}.", "file");
+        "users-file", "Accounts that may sign in: a JSON array of {\"email\", \"password\", \"access\"}.",
+        "file");
     const QCommandLineOption accessLifetimeOption(
-        "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds", "300");
+        "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds",
+        "300");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
                        accessLifetimeOption});
     const EngineOptions engineOptions;
@@ -75,6 +79,11 @@ int main(int argc, char **argv)
     if (options.developerToken.empty())
         std::fprintf(stderr, "tovrik-server: no developer token set (TOVRIK_SERVER_DEV_TOKEN or "
                              "--dev-token-file); every rewrite will be refused\n");
+    options.testMode = parser.isSet(testOption);
+    if (parser.isSet(faultOption) && !options.testMode) {
+        std::fprintf(stderr, "tovrik-server: --fault is for tests; it needs --test\n");
+        return 2;
+    }
     if (parser.isSet(faultOption)) {
         options.fault = Fault::parse(parser.value(faultOption).toStdString());
         if (!options.fault) {
@@ -83,7 +92,6 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    options.testMode = parser.isSet(testOption);
     std::vector<AccountDirectory::User> users;
     if (parser.isSet(usersOption)) {
         QFile file(parser.value(usersOption));

@@ -305,16 +305,19 @@ QCoro::Task<TextModelResult> TovrikServerModel::read(Response response)
             co_return std::unexpected(
                 TextModelFailure(failure(NetworkError{NetworkError::Kind::replyTooLarge, {}})));
     }
+    co_return std::unexpected(TextModelFailure(ModelError(response.status, errorCode(body))));
+}
+
+std::optional<QString> TovrikServerModel::errorCode(const QByteArray &body)
+{
     // A body that is not the expected error object simply names no code.
-    std::optional<QString> code;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue detail = document.object().value(QStringLiteral("error"));
+    const QJsonValue detail = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
     if (detail.isObject()) {
         const QJsonValue value = detail.toObject().value(QStringLiteral("code"));
         if (value.isString())
-            code = value.toString();
+            return value.toString();
     }
-    co_return std::unexpected(TextModelFailure(ModelError(response.status, code)));
+    return std::nullopt;
 }
 
 QCoro::Task<TextModelResult> TovrikServerModel::stream(HttpLines &lines)

@@ -119,6 +119,8 @@ public:
     static QCoro::Task<TextModelResult> read(Response response);
     // Reads events until "done"; a body that ends without it fails with `upstream`.
     static QCoro::Task<TextModelResult> stream(HttpLines &lines);
+    // The code of an error body ({"error": {"code": ...}}); none for any other body.
+    static std::optional<QString> errorCode(const QByteArray &body);
     // One event: none to go on reading, else the call's outcome.
     static std::optional<TextModelResult> handle(const EventParser::Event &event, QString &replyText);
 

@@ -107,21 +107,66 @@ bool AccountDirectory::isCodeChallenge(const std::string &text)
     return text.size() == 43 && isBase64URL(text);
 }
 
-std::optional<std::string> AccountDirectory::signInWithPassword(const std::string &email,
-                                                                const std::string &password,
-                                                                const std::string &state,
-                                                                const std::string &codeChallenge)
+namespace {
+
+// Drops the times that left the window, and keys with none left.
+void forgetOld(std::map<std::string, std::vector<double>> &failures, double since)
 {
-    const User *user = findUser(email);
-    if (!user || !sameSecret(user->password, password) || state.empty() || !isCodeChallenge(codeChallenge))
-        return std::nullopt;
-    const std::string code = randomToken();
+    for (auto entry = failures.begin(); entry != failures.end();) {
+        std::erase_if(entry->second, [since](double at) { return at <= since; });
+        entry = entry->second.empty() ? failures.erase(entry) : std::next(entry);
+    }
+}
+
+std::size_t failuresOf(const std::map<std::string, std::vector<double>> &failures, const std::string &key)
+{
+    const auto found = failures.find(key);
+    return found == failures.end() ? 0 : found->second.size();
+}
+
+} // namespace
+
+std::expected<const AccountDirectory::User *, AccountDirectory::PasswordRefusal>
+AccountDirectory::checkPassword(const std::string &email, const std::string &password,
+                                const std::string &address)
+{
     std::lock_guard lock(mutex);
-    // Expired codes are dropped as new ones are made, so the table cannot grow without end.
+    const double at = now();
+    forgetOld(accountFailures, at - settings.attemptWindow);
+    forgetOld(addressFailures, at - settings.attemptWindow);
+    // Refused before the password is looked at: a guesser learns nothing while held back.
+    if (failuresOf(accountFailures, email) >= std::size_t(settings.failuresPerAccount) ||
+        failuresOf(addressFailures, address) >= std::size_t(settings.failuresPerAddress))
+        return std::unexpected(PasswordRefusal::tooManyAttempts);
+    const User *user = findUser(email);
+    if (!user || !sameSecret(user->password, password)) {
+        accountFailures[email].push_back(at);
+        addressFailures[address].push_back(at);
+        return std::unexpected(PasswordRefusal::wrong);
+    }
+    accountFailures.erase(email);
+    return user;
+}
+
+std::expected<AccountDirectory::SignedIn, AccountDirectory::PasswordRefusal>
+AccountDirectory::signInWithPassword(const std::string &email, const std::string &password,
+                                     const std::string &state, const std::string &codeChallenge,
+                                     const std::string &address)
+{
+    if (state.empty() || !isCodeChallenge(codeChallenge))
+        return std::unexpected(PasswordRefusal::wrong);
+    const auto user = checkPassword(email, password, address);
+    if (!user)
+        return std::unexpected(user.error());
+    SignedIn signedIn{randomToken(), randomToken()};
+    std::lock_guard lock(mutex);
+    // Expired codes and sessions are dropped as new ones are made, so no table grows without end.
     const double at = now();
     std::erase_if(codes, [at](const auto &entry) { return entry.second.expiry <= at; });
-    codes[code] = PendingCode{user->email, state, codeChallenge, at + settings.codeLifetime};
-    return code;
+    std::erase_if(browserSessions, [at](const auto &entry) { return entry.second.expiry <= at; });
+    codes[signedIn.code] = PendingCode{(*user)->email, state, codeChallenge, at + settings.codeLifetime};
+    browserSessions[signedIn.browserToken] = Session{(*user)->email, at + settings.browserSessionLifetime};
+    return signedIn;
 }
 
 std::expected<AccountDirectory::Exchanged, AccountDirectory::Refusal>
@@ -141,18 +186,26 @@ AccountDirectory::exchange(const std::string &code, const std::string &state, co
         !sameSecret(s256(codeVerifier), pending.codeChallenge))
         return std::unexpected(Refusal{400, "INVALID_CODE_VERIFIER"});
     const std::string session = randomToken();
-    sessions[session] = pending.email;
+    const double at = now();
+    std::erase_if(sessions, [at](const auto &entry) { return entry.second.expiry <= at; });
+    sessions[session] = Session{pending.email, at + settings.sessionLifetime};
     return Exchanged{session, pending.email};
+}
+
+std::optional<AccountDirectory::User> AccountDirectory::liveUser(const std::map<std::string, Session> &table,
+                                                                 const std::string &token) const
+{
+    const auto found = table.find(token);
+    if (found == table.end() || found->second.expiry <= now())
+        return std::nullopt;
+    const User *user = findUser(found->second.email);
+    return user ? std::optional<User>(*user) : std::nullopt;
 }
 
 std::optional<AccountDirectory::User> AccountDirectory::sessionUser(const std::string &sessionToken) const
 {
     std::lock_guard lock(mutex);
-    const auto found = sessions.find(sessionToken);
-    if (found == sessions.end())
-        return std::nullopt;
-    const User *user = findUser(found->second);
-    return user ? std::optional<User>(*user) : std::nullopt;
+    return liveUser(sessions, sessionToken);
 }
 
 void AccountDirectory::signOut(const std::string &sessionToken)
@@ -189,48 +242,56 @@ std::optional<std::string> AccountDirectory::issueAccessToken(const std::string 
     return input + "." + sign(input);
 }
 
+QJsonObject AccountDirectory::claimsOf(const std::string &token)
+{
+    const std::size_t first = token.find('.');
+    const std::size_t last = token.rfind('.');
+    if (first == std::string::npos || first == last)
+        return {};
+    return QJsonDocument::fromJson(
+               QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, last - first - 1)),
+                                      QByteArray::Base64UrlEncoding))
+        .object();
+}
+
 bool AccountDirectory::acceptsAccessToken(const std::string &token) const
 {
-    const size_t first = token.find('.');
-    const size_t last = token.rfind('.');
+    const std::size_t first = token.find('.');
+    const std::size_t last = token.rfind('.');
     if (first == std::string::npos || first == last)
         return false;
     if (!sameSecret(sign(token.substr(0, last)), token.substr(last + 1)))
         return false;
-    const QJsonObject claims =
-        QJsonDocument::fromJson(
-            QByteArray::fromBase64(QByteArray::fromStdString(token.substr(first + 1, last - first - 1)),
-                                   QByteArray::Base64UrlEncoding))
-            .object();
-    if (claims.value("exp").toDouble() <= now())
+    const QJsonObject claims = claimsOf(token);
+    const double at = now();
+    if (claims.value("exp").toDouble() <= at)
         return false;
     const std::string sid = claims.value("sid").toString().toStdString();
     std::lock_guard lock(mutex);
-    for (const auto &[session, email] : sessions) {
-        if (sameSecret(s256(session), sid))
+    for (const auto &[session, entry] : sessions) {
+        if (entry.expiry > at && sameSecret(s256(session), sid))
             return true;
     }
     return false;
 }
 
-std::optional<std::string> AccountDirectory::startBrowserSession(const std::string &email,
-                                                                 const std::string &password)
+std::expected<std::string, AccountDirectory::PasswordRefusal>
+AccountDirectory::startBrowserSession(const std::string &email, const std::string &password,
+                                      const std::string &address)
 {
-    const User *user = findUser(email);
-    if (!user || !sameSecret(user->password, password))
-        return std::nullopt;
+    const auto user = checkPassword(email, password, address);
+    if (!user)
+        return std::unexpected(user.error());
     const std::string token = randomToken();
     std::lock_guard lock(mutex);
-    browserSessions[token] = user->email;
+    const double at = now();
+    std::erase_if(browserSessions, [at](const auto &entry) { return entry.second.expiry <= at; });
+    browserSessions[token] = Session{(*user)->email, at + settings.browserSessionLifetime};
     return token;
 }
 
 std::optional<AccountDirectory::User> AccountDirectory::browserUser(const std::string &browserToken) const
 {
     std::lock_guard lock(mutex);
-    const auto found = browserSessions.find(browserToken);
-    if (found == browserSessions.end())
-        return std::nullopt;
-    const User *user = findUser(found->second);
-    return user ? std::optional<User>(*user) : std::nullopt;
+    return liveUser(browserSessions, browserToken);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 
 #include <chrono>
 #include <expected>
@@ -13,9 +14,16 @@
 
 struct AccountDirectorySettings
 {
-    double codeLifetime = 120;        // seconds a one-time code may wait for its exchange
-    double accessTokenLifetime = 300; // seconds an access token stays valid
-    std::function<double()> now;      // seconds since 1970; the system clock when empty
+    double codeLifetime = 120;                // seconds a one-time code may wait for its exchange
+    double accessTokenLifetime = 300;         // seconds an access token stays valid
+    double sessionLifetime = 30 * 24 * 3600;  // seconds a program's session lasts from sign-in
+    double browserSessionLifetime = 8 * 3600; // seconds the account page's sign-in lasts
+    // Wrong passwords allowed within `attemptWindow` seconds, per account and per address; past
+    // either, every sign-in there is refused, the right password too, until the window has moved on.
+    int failuresPerAccount = 5;
+    int failuresPerAddress = 20;
+    double attemptWindow = 300;
+    std::function<double()> now; // seconds since 1970; the system clock when empty
 };
 
 // The stand-in server's accounts: users and their access levels from its settings, browser
@@ -41,10 +49,20 @@ public:
     // The only callback the login page redirects to.
     static constexpr const char *redirectURI = "tovrik://auth/callback";
 
-    // Checks the e-mail address and password of the login form and, for a correct pair, makes a
-    // one-time code bound to the sign-in's state and challenge. Nothing when the pair is wrong.
-    std::optional<std::string> signInWithPassword(const std::string &email, const std::string &password,
-                                                  const std::string &state, const std::string &codeChallenge);
+    enum class PasswordRefusal {
+        wrong,           // no such user, or not their password
+        tooManyAttempts, // too many wrong passwords lately for this account or from this address
+    };
+    struct SignedIn
+    {
+        std::string code;         // the one-time code for the program
+        std::string browserToken; // the browser's own session, for the account page
+    };
+    // Checks the e-mail address and password of the login form, sent from `address`, and for a
+    // correct pair makes a one-time code bound to the sign-in's state and challenge.
+    std::expected<SignedIn, PasswordRefusal>
+    signInWithPassword(const std::string &email, const std::string &password, const std::string &state,
+                       const std::string &codeChallenge, const std::string &address);
 
     struct Refusal
     {
@@ -69,10 +87,15 @@ public:
     bool acceptsAccessToken(const std::string &token) const;
 
     // For the browser's own sign-in on the account page (a cookie, not a program's session).
-    std::optional<std::string> startBrowserSession(const std::string &email, const std::string &password);
+    std::expected<std::string, PasswordRefusal>
+    startBrowserSession(const std::string &email, const std::string &password, const std::string &address);
     std::optional<User> browserUser(const std::string &browserToken) const;
 
     static bool isCodeChallenge(const std::string &text);
+
+    // The claims of an access token's payload, read without checking its signature; empty when
+    // the token is not three dot-separated parts with a JSON object in the middle.
+    static QJsonObject claimsOf(const std::string &token);
 
 private:
     struct PendingCode
@@ -83,15 +106,28 @@ private:
         double expiry;
     };
 
+    struct Session
+    {
+        std::string email;
+        double expiry;
+    };
+    using Failures = std::map<std::string, std::vector<double>>; // key -> times of wrong passwords
+
     double now() const;
     const User *findUser(const std::string &email) const;
     std::string sign(const std::string &signingInput) const;
+    // The user for a correct pair, counting wrong ones against the account and the address.
+    std::expected<const User *, PasswordRefusal>
+    checkPassword(const std::string &email, const std::string &password, const std::string &address);
+    std::optional<User> liveUser(const std::map<std::string, Session> &table, const std::string &token) const;
 
     Settings settings;
     std::vector<User> users;
     QByteArray signingKey;
     mutable std::mutex mutex;
     std::map<std::string, PendingCode> codes;
-    std::map<std::string, std::string> sessions;        // session token -> e-mail
-    std::map<std::string, std::string> browserSessions; // cookie value -> e-mail
+    std::map<std::string, Session> sessions;        // session token -> user and end
+    std::map<std::string, Session> browserSessions; // cookie value -> user and end
+    Failures accountFailures;
+    Failures addressFailures;
 };

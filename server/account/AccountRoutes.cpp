@@ -1,5 +1,6 @@
 #include "server/account/AccountRoutes.h"
 #include "server/RequestAuth.h"
+#include "server/account/TokenExchange.h"
 
 #include "server/Server.h"
 
@@ -85,21 +86,11 @@ void sendRefusal(httplib::Response &response, int status, const std::string &cod
 
 std::string cookieOf(const httplib::Request &request, const std::string &name)
 {
-    const std::string header = request.get_header_value("Cookie");
-    size_t at = 0;
-    while (at < header.size()) {
-        size_t end = header.find(';', at);
-        if (end == std::string::npos)
-            end = header.size();
-        std::string pair = header.substr(at, end - at);
-        while (!pair.empty() && pair.front() == ' ')
-            pair.erase(0, 1);
-        if (pair.compare(0, name.size() + 1, name + "=") == 0)
-            return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return {};
+    return RequestAuth::cookieValue(request.get_header_value("Cookie"), name);
 }
+
+constexpr const char *tooManyAttempts = "Too many sign-in attempts. Wait a few minutes, then try again.";
+constexpr const char *wrongPassword = "Wrong e-mail address or password.";
 
 struct SignInParameters
 {
@@ -147,6 +138,22 @@ std::string loginForm(const SignInParameters &parameters, const std::string &ema
     return body;
 }
 
+std::string accountForm(const std::string &email, const std::string &error)
+{
+    std::string body = "<h1>Your Tovrik account</h1><p>Sign in to manage your account.</p>";
+    if (!error.empty())
+        body += "<p class=\"error\" role=\"alert\">" + escapeHtml(error) + "</p>";
+    body += "<form method=\"post\" action=\"/account\">"
+            "<label for=\"email\">E-mail address</label>"
+            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required value=\"" +
+            escapeHtml(email) +
+            "\">"
+            "<label for=\"password\">Password</label>"
+            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+            "required><button type=\"submit\">Sign In</button></form>";
+    return body;
+}
+
 void sendInvalidLink(httplib::Response &response)
 {
     sendPage(response, 400, "Sign-in link not valid",
@@ -174,17 +181,18 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
             return sendInvalidLink(response);
         const std::string email = request.get_param_value("email");
         const std::string password = request.get_param_value("password");
-        const auto code =
-            directory->signInWithPassword(email, password, parameters.state, parameters.codeChallenge);
-        if (!code)
-            return sendPage(response, 401, "Sign in to Tovrik",
-                            loginForm(parameters, email, "Wrong e-mail address or password."));
-        if (const auto browser = directory->startBrowserSession(email, password))
-            setBrowserCookie(response, *browser);
+        const auto signedIn = directory->signInWithPassword(email, password, parameters.state,
+                                                            parameters.codeChallenge, request.remote_addr);
+        if (!signedIn) {
+            const bool held = signedIn.error() == AccountDirectory::PasswordRefusal::tooManyAttempts;
+            return sendPage(response, held ? 429 : 401, "Sign in to Tovrik",
+                            loginForm(parameters, email, held ? tooManyAttempts : wrongPassword));
+        }
+        setBrowserCookie(response, signedIn->browserToken);
         response.status = 303;
         response.set_header("Cache-Control", "no-store");
         response.set_header("Location", parameters.redirectURI + "?state=" + escapeQuery(parameters.state) +
-                                            "&code=" + escapeQuery(*code));
+                                            "&code=" + escapeQuery(signedIn->code));
     });
 
     server.http().Get("/account", [directory](const httplib::Request &request, httplib::Response &response) {
@@ -193,22 +201,19 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
                             "<h1>Your Tovrik account</h1><p>Signed in as <strong>" + escapeHtml(user->email) +
                                 "</strong>.</p><p>Access: " + escapeHtml(user->access) + "</p>");
         }
-        sendPage(
-            response, 200, "Your Tovrik account",
-            "<h1>Your Tovrik account</h1><p>Sign in to manage your account.</p>"
-            "<form method=\"post\" action=\"/account\">"
-            "<label for=\"email\">E-mail address</label>"
-            "<input id=\"email\" name=\"email\" type=\"email\" autocomplete=\"username\" required>"
-            "<label for=\"password\">Password</label>"
-            "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\" "
-            "required><button type=\"submit\">Sign In</button></form>");
+        sendPage(response, 200, "Your Tovrik account", accountForm({}, {}));
     });
 
     server.http().Post("/account", [directory](const httplib::Request &request, httplib::Response &response) {
-        const auto browser = directory->startBrowserSession(request.get_param_value("email"),
-                                                            request.get_param_value("password"));
-        if (browser)
-            setBrowserCookie(response, *browser);
+        const std::string email = request.get_param_value("email");
+        const auto browser =
+            directory->startBrowserSession(email, request.get_param_value("password"), request.remote_addr);
+        if (!browser) {
+            const bool held = browser.error() == AccountDirectory::PasswordRefusal::tooManyAttempts;
+            return sendPage(response, held ? 429 : 401, "Your Tovrik account",
+                            accountForm(email, held ? tooManyAttempts : wrongPassword));
+        }
+        setBrowserCookie(response, *browser);
         response.status = 303;
         response.set_header("Location", "/account");
     });
@@ -218,14 +223,10 @@ void registerApi(Server &server, const std::shared_ptr<AccountDirectory> &direct
 {
     server.http().Post("/api/auth/electron/token", [directory](const httplib::Request &request,
                                                                httplib::Response &response) {
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request.body));
-        const QJsonObject body = document.object();
-        if (!document.isObject() || !body.value("token").isString() || !body.value("state").isString() ||
-            !body.value("code_verifier").isString())
+        const std::optional<TokenExchange> body = TokenExchange::parse(request.body);
+        if (!body)
             return sendRefusal(response, 400, "INVALID_REQUEST", "token, state and code_verifier are needed");
-        const auto exchanged = directory->exchange(body.value("token").toString().toStdString(),
-                                                   body.value("state").toString().toStdString(),
-                                                   body.value("code_verifier").toString().toStdString());
+        const auto exchanged = directory->exchange(body->token, body->state, body->codeVerifier);
         if (!exchanged)
             return sendRefusal(response, exchanged.error().status, exchanged.error().code,
                                "the sign-in code is not valid");

@@ -1,4 +1,5 @@
 #include "server/engines/EngineRun.h"
+#include "server/LogText.h"
 
 #include <cstdio>
 #include <thread>
@@ -62,9 +63,10 @@ std::unique_ptr<EngineRun> EngineRun::start(std::shared_ptr<const RewriteEngine>
         if (result) {
             shared->push({Event::Kind::done, {}, *result, {}});
         } else {
-            // The user's text is never in the message, so it may go to the log.
+            // The user's text is never in the message, so it may go to the log; what the model's
+            // server wrote into it is escaped there.
             std::fprintf(stderr, "rewrite: the %s engine failed (%s): %s\n", engine->name().c_str(),
-                         result.error().code.c_str(), result.error().message.c_str());
+                         logText(result.error().code).c_str(), logText(result.error().message).c_str());
             shared->push({Event::Kind::error, {}, {}, result.error()});
         }
     }).detach();

@@ -279,7 +279,8 @@ TEST_F(RunningServer, RequestLogKeepsNoToken)
         }
     }
     httplib::Client client("127.0.0.1", port);
-    const auto log = client.Get("/v1/debug/requests");
+    EXPECT_EQ(client.Get("/v1/debug/requests")->status, 401) << "the log is for a bearer only";
+    const auto log = client.Get("/v1/debug/requests", {{"Authorization", "Bearer dev-token"}});
     ASSERT_TRUE(log);
     EXPECT_EQ(log->status, 200);
     EXPECT_EQ(log->body.find("dev-token"), std::string::npos);

@@ -42,6 +42,7 @@ QJsonArray ServerProcess::requests()
 {
     HttpRequest request;
     request.url = m_url.resolved(QUrl("v1/debug/requests"));
+    request.setHeader("Authorization", "Bearer " + m_token.toUtf8());
     request.timeout = 5;
     const auto response = QCoro::waitFor(m_session.send(request));
     if (!response || response->status != 200)

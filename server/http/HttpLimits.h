@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+// What one client may take of the server before it is refused or cut off. A client is not
+// trusted to be quick, small or well-formed: every request is read in full, within these
+// bounds, before a worker sees it, so slow, idle or oversized clients cost memory and a socket,
+// never a worker thread.
+struct HttpLimits
+{
+    // The request line and headers, blank line included. Browsers send a few KiB at most.
+    std::size_t maxHeadBytes = 32 * 1024;
+    std::size_t maxHeaderCount = 100;
+    // Far above the longest rewrite (50,000 UTF-16 units, JSON-escaped) and any metrics batch.
+    std::size_t maxBodyBytes = 1024 * 1024;
+    // Bodies being read or served at once, all connections together: memory stays bounded even
+    // when many clients send the largest body allowed.
+    std::size_t bodyBudgetBytes = 64 * 1024 * 1024;
+    // Open connections; past it a new one is answered 503 and closed.
+    std::size_t maxConnections = 1024;
+    // Requests on one kept-alive connection before the server closes it.
+    std::size_t maxRequestsPerConnection = 100;
+    // A started request must be in whole within this; a slow sender is cut off.
+    std::chrono::milliseconds requestTimeout{10'000};
+    // A connection without a started request is closed after this.
+    std::chrono::milliseconds idleTimeout{5'000};
+    // A reply the client does not read for this long is abandoned.
+    std::chrono::milliseconds writeTimeout{10'000};
+    // Threads that run the handlers; a stalled or streaming reply holds one.
+    std::size_t workers = 32;
+};
