@@ -2,8 +2,9 @@
 #include "server/MetricsRoutes.h"
 #include "server/MetricsValidation.h"
 #include "server/RewriteRoutes.h"
-#include "server/account/AccountRoutes.h"
 #include "server/Server.h"
+#include "server/UpdatesRoutes.h"
+#include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
 
 #include <QCommandLineParser>
@@ -39,11 +40,15 @@ int main(int argc, char **argv)
     const QCommandLineOption stallOption("stall-seconds", "How long a stalled reply lasts (default 25).",
                                          "seconds", "25");
     const QCommandLineOption usersOption(
-        "users-file", "Accounts that may sign in: a JSON array of {\"email\", \"password\", \"access\"}.", "file");
+        "users-file", "Accounts that may sign in: a JSON array of {\"email\", \"password\", \"access\"}.",
+        "file");
     const QCommandLineOption accessLifetimeOption(
-        "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds", "300");
+        "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds",
+        "300");
+    const QCommandLineOption updatesOption(
+        "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption});
+                       accessLifetimeOption, updatesOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -126,6 +131,8 @@ int main(int argc, char **argv)
     registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
     registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
+    if (parser.isSet(updatesOption))
+        registerUpdatesRoutes(server, parser.value(updatesOption).toStdString());
 
     const int port = server.bind();
     if (port < 0) {
