@@ -113,7 +113,9 @@ void UpdateCheckWindow::showDownloading(const UpdateItem &item, qint64 received,
 {
     m_offersInstall = false;
     //: %1 the program's name, %2 the new version
-    m_heading->setText(tr("Downloading %1 %2…").arg(m_appName, item.displayVersionString));
+    const QString heading = tr("Downloading %1 %2…").arg(m_appName, item.displayVersionString);
+    const bool entering = m_heading->text() != heading;
+    m_heading->setText(heading);
     const QLocale locale;
     m_detail->setText(
         tr("%1 of %2").arg(locale.formattedDataSize(received), locale.formattedDataSize(total)));
@@ -123,6 +125,8 @@ void UpdateCheckWindow::showDownloading(const UpdateItem &item, qint64 received,
     m_progress->setValue(total > 0 ? int(received * 1000 / total) : 0);
     m_progress->show();
     setButtons({}, tr("Cancel"));
+    if (entering)
+        adjustSize();
 }
 
 void UpdateCheckWindow::showInstalling(const UpdateItem &item)
@@ -135,13 +139,20 @@ void UpdateCheckWindow::showInstalling(const UpdateItem &item)
     m_progress->setRange(0, 0);
     m_progress->show();
     setButtons({}, {});
+    adjustSize();
 }
 
 void UpdateCheckWindow::showError(const QString &message)
 {
     m_offersInstall = false;
     m_heading->setText(tr("The update failed"));
-    m_detail->setText(message);
+    // The framework's messages are clauses; shown alone they read as a sentence.
+    QString sentence = message;
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    if (!sentence.isEmpty() && !sentence.endsWith(u'.'))
+        sentence += u'.';
+    m_detail->setText(sentence);
     m_detail->show();
     m_notes->hide();
     m_progress->hide();

@@ -58,7 +58,7 @@ TEST(UpdateCheckWindow, ShowsEachStateWithItsTextsAndButtons)
         {"error",
          [&] { window.showError("the update archive is not signed by Tovrik's key"); },
          "The update failed",
-         "the update archive is not signed by Tovrik's key",
+         "The update archive is not signed by Tovrik's key.",
          {"OK"}},
     };
     const QString folder = QStringLiteral(TOVRIK_BINARY_DIR) + "/screenshots";
