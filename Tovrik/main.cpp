@@ -2,6 +2,7 @@
 #include "CrashReports/CrashReports.h"
 #include "Tovrik/account/CallbackChannel.h"
 #include "Tovrik/app/AppController.h"
+#include "Tovrik/app/CommandLine.h"
 #include "TovrikCore/app/AppVersion.h"
 #include "TovrikCore/app/CoreStrings.h"
 #include "TovrikCore/lang/Language.h"
@@ -28,34 +29,72 @@ void onQuitSignal(int)
     [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
 }
 
-bool isX11Session()
+void print(std::FILE *stream, const QString &text)
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// What happens before the program runs: the command line, the display, a running program on the
+// same display. Nothing here opens a window; an answer means the process ends with it.
+std::optional<int> beforeRunning(int argc, char **argv)
+{
+    QCoreApplication probe(argc, argv);
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+    if (line.output) {
+        print(line.outputIsError ? stderr : stdout, *line.output);
+        return line.exitCode;
+    }
+    // A start with a sign-in callback URL hands it to the running program and ends.
+    if (line.callbackURL) {
+        if (CallbackChannel::forward(*line.callbackURL))
+            return 0;
+        print(stderr, QStringLiteral("tovrik: no running Tovrik took the sign-in callback.\n"));
+        return 1;
+    }
+    if (const std::optional<QString> problem = displayProblem()) {
+        print(stderr, *problem + QLatin1Char('\n'));
+        return 1;
+    }
+    // Tovrik already runs on this display: it opens its settings window, and this start ends.
+    if (CallbackChannel::handOver())
+        return 0;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // A second start with a sign-in callback URL hands it to the running program and ends.
-    {
-        QCoreApplication probe(argc, argv);
-        bool delivered = false;
-        if (CallbackChannel::forwardFromArguments(QCoreApplication::arguments(), &delivered))
-            return delivered ? 0 : 1;
-    }
+    if (const std::optional<int> exitCode = beforeRunning(argc, argv))
+        return *exitCode;
+
+    // The key tap and the text access are X11's; in a Wayland session the program runs through
+    // XWayland, whatever toolkit default the session sets.
+    const std::optional<QString> wayland = waylandNotice();
+    qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrik"));
     QApplication::setDesktopFileName(QStringLiteral(TOVRIK_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (wayland)
+        print(stderr, *wayland + QLatin1Char('\n'));
 
-    if (!isX11Session()) {
-        std::fprintf(stderr,
-                     "Tovrik needs an X11 session: on Wayland no program may watch the Shift keys or "
-                     "type for you without special rights. Log in to an X11 session and start it again.\n");
-        return 2;
+    // Exactly one program per user and display owns the key tap.
+    CallbackChannel channel;
+    switch (channel.claim()) {
+    case CallbackChannel::Claim::listening:
+        break;
+    case CallbackChannel::Claim::heldByAnother:
+        if (CallbackChannel::handOver())
+            return 0;
+        print(stderr, QStringLiteral("tovrik: another Tovrik runs on this display but does not answer.\n"));
+        return 1;
+    case CallbackChannel::Claim::failed:
+        print(stderr, QStringLiteral("tovrik: later starts and sign-in callbacks cannot reach this one.\n"));
+        break;
     }
 
     const QStringList languages = preferredLanguages();
@@ -68,7 +107,7 @@ int main(int argc, char **argv)
     const InfoDictionary info = Info::load();
     CrashReports::start(info);
 
-    AppController controller(info);
+    AppController controller(info, channel);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::prepareToQuit);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) == 0) {

@@ -1,8 +1,11 @@
 #include "Tovrik/account/CallbackChannel.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -14,6 +17,25 @@ Q_LOGGING_CATEGORY(lcSignIn, "app.tovrik.Tovrik.sign-in")
 namespace {
 
 constexpr int connectionTimeoutMs = 5000;
+// How long a start waits for a socket it found to answer before it counts the socket as left over.
+constexpr int probeTimeoutMs = 500;
+// The line a plain second start sends; callbacks are URLs, so the two never meet.
+constexpr QByteArrayView handOverLine = "hand-over";
+
+// One socket per display: a program on another display of the same user is another session.
+QString displayKey()
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("no-display");
+    // ":0" and ":0.0" name the same display; only the screen differs.
+    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
+    display.replace(screen, QStringLiteral("\\1"));
+    for (QChar &c : display)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'-')
+            c = u'_';
+    return display;
+}
 
 // The socket's directory is private to the user already; the peer check also covers a socket
 // path that was set up by someone else.
@@ -39,31 +61,33 @@ CallbackChannel::~CallbackChannel() = default;
 QString CallbackChannel::socketPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/" TOVRIK_APP_ID ".signin");
+           QStringLiteral("/" TOVRIK_APP_ID ".") + displayKey();
 }
 
-bool CallbackChannel::listen()
+CallbackChannel::Claim CallbackChannel::claim()
 {
     const QString path = socketPath();
-    if (m_server->listen(path))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
-        qCWarning(lcSignIn) << "Cannot listen for sign-in callbacks:" << m_server->errorString();
-        return false;
+    // Held while this start looks at the socket and takes its place, so that two starts at the
+    // same moment cannot both find it left over and both listen.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+        qCWarning(lcSignIn) << "Another start of Tovrik holds" << lock.fileName();
+    // Listening would replace a socket that is there, a live one included: look first.
+    if (QFileInfo::exists(path)) {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(probeTimeoutMs)) {
+            qCInfo(lcSignIn) << "Another running Tovrik receives the sign-in callbacks";
+            return Claim::heldByAnother;
+        }
+        QLocalServer::removeServer(path);
+        qCInfo(lcSignIn) << "took the place of a socket left by an earlier run";
     }
-    // A socket left by a program that ended without removing it: take its place.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(500)) {
-        qCWarning(lcSignIn) << "Another running Tovrik receives the sign-in callbacks";
-        return false;
-    }
-    QLocalServer::removeServer(path);
     if (!m_server->listen(path)) {
         qCWarning(lcSignIn) << "Cannot listen for sign-in callbacks:" << m_server->errorString();
-        return false;
+        return Claim::failed;
     }
-    return true;
+    return Claim::listening;
 }
 
 void CallbackChannel::accept()
@@ -91,15 +115,28 @@ void CallbackChannel::read(QLocalSocket *socket)
     }
     if (!socket->canReadLine())
         return;
-    const QString url = QString::fromUtf8(socket->readLine(maxCallbackBytes)).trimmed();
+    const QByteArray line = socket->readLine(maxCallbackBytes).trimmed();
     socket->write("ok\n");
     socket->disconnectFromServer();
-    emit callbackReceived(url);
+    if (line == handOverLine) {
+        emit handOverReceived();
+        return;
+    }
+    emit callbackReceived(QString::fromUtf8(line));
 }
 
 bool CallbackChannel::forward(const QString &url, int timeoutMs)
 {
-    const QByteArray line = url.toUtf8() + '\n';
+    return send(url.toUtf8() + '\n', timeoutMs);
+}
+
+bool CallbackChannel::handOver(int timeoutMs)
+{
+    return send(handOverLine.toByteArray() + '\n', timeoutMs);
+}
+
+bool CallbackChannel::send(const QByteArray &line, int timeoutMs)
+{
     if (line.size() > maxCallbackBytes)
         return false;
     QLocalSocket socket;

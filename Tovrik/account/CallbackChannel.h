@@ -6,9 +6,11 @@
 class QLocalServer;
 class QLocalSocket;
 
-// Carries the browser's sign-in callback from the process the desktop starts for a tovrik: URL
-// to the program that is running. The socket sits in the user's private runtime directory and
-// only processes of the same user may connect; anything else is dropped unread.
+// The running program's door for later starts on the same display: it carries the browser's
+// sign-in callback from the process the desktop starts for a tovrik: URL, and the hand-over of a
+// plain second start, so that exactly one program per user and display watches the Shift keys.
+// The socket sits in the user's private runtime directory and only processes of the same user
+// may connect; anything else is dropped unread.
 class CallbackChannel : public QObject
 {
     Q_OBJECT
@@ -17,11 +19,23 @@ public:
     explicit CallbackChannel(QObject *parent = nullptr);
     ~CallbackChannel() override;
 
-    // $XDG_RUNTIME_DIR/app.tovrik.Tovrik.signin (Qt's private runtime directory when unset).
+    // $XDG_RUNTIME_DIR/app.tovrik.Tovrik.<display> (Qt's private runtime directory when unset).
     static QString socketPath();
 
+    enum class Claim {
+        listening,     // this program is the one
+        heldByAnother, // a live program on this display already listens
+        failed,        // the socket could not be made
+    };
+    // Starts listening, taking the place of a socket left by a program that ended without
+    // removing it. Two programs claiming at once never both win.
+    Claim claim();
     // Starts listening; false when the socket cannot be made or another live program holds it.
-    bool listen();
+    bool listen() { return claim() == Claim::listening; }
+
+    // In a later start: asks the running program to take over (it opens its settings window).
+    // True when it answered; blocks for at most `timeoutMs`, meant for the program's entry.
+    static bool handOver(int timeoutMs = 10000);
 
     // In the second process: hands the URL to the running program. True when it was delivered.
     // Blocks for at most `timeoutMs`; meant for the program's entry, before any event loop.
@@ -37,8 +51,11 @@ public:
 Q_SIGNALS:
     // A callback URL arrived. Never logged: it carries a one-time code.
     void callbackReceived(const QString &url);
+    // A later start of the program handed over to this one.
+    void handOverReceived();
 
 private:
+    static bool send(const QByteArray &line, int timeoutMs);
     void accept();
     void read(QLocalSocket *socket);
 

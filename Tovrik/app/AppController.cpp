@@ -13,13 +13,19 @@
 #include "Tovrik/desktop/x11/X11KeyTap.h"
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
+#include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/shell/TrayIcon.h"
+#include "Tovrik/shell/Updates.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/KeychainCredentialStore.h"
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/MetricsVersion.h"
 #include "TovrikCore/prefs/Preferences.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcApp, "app.tovrik.Tovrik.app")
 
@@ -48,14 +54,17 @@ private:
 
 } // namespace
 
-AppController::AppController(InfoDictionary info, QObject *parent)
-    : QObject(parent), m_info(std::move(info)), m_speaker(std::make_unique<QObject>())
+AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObject *parent)
+    : QObject(parent), m_info(std::move(info)), m_speaker(std::make_unique<QObject>()), m_callbacks(channel)
 {
     Scheduler &scheduler = Scheduler::system();
 
+    m_loginItem = std::make_unique<LoginItem>();
+    m_updates = std::make_unique<Updates>(m_info);
+
     // The desktop layer: accessibility, keys, the front application, the clipboard, screens.
     m_accessibility = std::make_unique<AtspiAccessibility>();
-    m_hasAccessibility = m_accessibility->isTrusted();
+    m_accessibilityGrant = std::make_unique<AccessibilityGrant>(m_accessibility->isTrusted());
     m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
     m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
     m_front = std::make_unique<X11FrontApplication>();
@@ -84,11 +93,9 @@ AppController::AppController(InfoDictionary info, QObject *parent)
         serverURL = m_configuration->baseURL;
         mode = m_accountObject ? AccountController::Mode::account : AccountController::Mode::developerToken;
     }
-    if (m_accountObject) {
-        m_callbacks = std::make_unique<CallbackChannel>();
+    if (m_accountObject)
         m_signIn =
-            std::make_unique<SignInSession>(*m_callbacks, AccountController::openInDefaultBrowser, scheduler);
-    }
+            std::make_unique<SignInSession>(m_callbacks, AccountController::openInDefaultBrowser, scheduler);
     m_account = std::make_unique<AccountController>(mode, m_accountObject.get(), m_signIn.get(), serverURL,
                                                     AccountController::openInDefaultBrowser);
 
@@ -125,8 +132,16 @@ AppController::AppController(InfoDictionary info, QObject *parent)
     };
     m_rewriter = std::make_unique<Rewriter<AccessibilityText>>(std::move(parts));
 
+    m_updates->metrics = m_metrics.get();
+    m_updates->isBusy = [rewriter = m_rewriter.get()] { return rewriter->isBusy(); };
     m_monitor->onGesture = [this](const TriggerGestureDetector::Gesture &gesture) { handleGesture(gesture); };
     m_monitor->onTriggerDown = [this] { handleTriggerDown(); };
+
+    connect(&m_callbacks, &CallbackChannel::handOverReceived, this, &AppController::handOver);
+    m_services.reset(
+        new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant, *m_updates,
+                        [accessibility = m_accessibility.get()] { accessibility->requestTrust(); },
+                        [this] { showSettings(); }, [this] { showWelcome(); }});
 }
 
 AppController::~AppController()
@@ -145,17 +160,20 @@ std::shared_ptr<HUDController> AppController::makeHUD()
 
 void AppController::start()
 {
-    if (m_account->mode() == AccountController::Mode::account && m_callbacks) {
-        if (!m_callbacks->listen())
-            qCWarning(lcApp) << "the sign-in callback channel could not be opened";
+    if (m_account->mode() == AccountController::Mode::account)
         m_account->start();
+    const bool seen = m_preferences->welcomeSeen();
+    bool promptWanted = false;
+    if (m_accessibility->isTrusted()) {
+        if (m_monitor->start())
+            qCInfo(lcApp) << "key tap started";
+    } else {
+        // On first run the tour asks for the permission itself.
+        promptWanted = seen;
     }
-    if (m_accessibility->isTrusted() && m_monitor->start())
-        qCInfo(lcApp) << "key tap started";
-    setHasAccessibility(m_accessibility->isTrusted());
+    m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
-        // On first run the tour would ask; without one the program asks the desktop itself.
-        if (!m_hasAccessibility && m_preferences->welcomeSeen())
+        if (promptWanted)
             m_accessibility->requestTrust();
         m_permissionPoll = std::make_unique<QTimer>();
         m_permissionPoll->setInterval(permissionPollMs);
@@ -163,23 +181,45 @@ void AppController::start()
         m_permissionPoll->start();
         qCInfo(lcApp) << "waiting for the desktop to allow the key tap";
     }
+
+    m_tray = std::make_unique<TrayIcon>(*m_services, [] { QCoreApplication::quit(); });
+    m_tray->show();
 }
 
 void AppController::pollPermission()
 {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
     if (!m_accessibility->isTrusted() || !m_monitor->start())
         return;
-    setHasAccessibility(true);
+    m_accessibilityGrant->setHasAccessibility(true);
     m_permissionPoll.reset();
     qCInfo(lcApp) << "key tap started";
 }
 
-void AppController::setHasAccessibility(bool granted)
+void AppController::showSettings()
 {
-    if (m_hasAccessibility == granted)
+    if (!m_settings)
+        m_settings = makeSettings();
+    if (!m_settings) {
+        qCInfo(lcApp) << "the settings window was asked for; this build has none yet";
         return;
-    m_hasAccessibility = granted;
-    emit hasAccessibilityChanged(granted);
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+std::unique_ptr<QWidget> AppController::makeSettings()
+{
+    return nullptr;
+}
+
+void AppController::showWelcome() {}
+
+void AppController::handOver()
+{
+    qCInfo(lcApp) << "another start of Tovrik handed over to this one";
+    showSettings();
 }
 
 void AppController::handleGesture(const TriggerGestureDetector::Gesture &gesture)

@@ -2,6 +2,8 @@
 
 #include "Tovrik/desktop/AccessibilityText.h"
 #include "Tovrik/pipeline/Rewriter.h"
+#include "Tovrik/shell/AccessibilityGrant.h"
+#include "Tovrik/shell/AppServices.h"
 #include "TovrikCore/app/InfoDictionary.h"
 #include "TovrikCore/model/TovrikServerModel.h"
 
@@ -17,49 +19,70 @@ class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
 class KeyboardMonitor;
+class LoginItem;
 class Preferences;
 class QtPasteboard;
 class QtScreenLayout;
+class QWidget;
 class SignInSession;
+class TrayIcon;
+class Updates;
 class X11FrontApplication;
 class X11KeyPoster;
 class X11KeyTap;
 
 // The root object: creates every long-lived object in a fixed order, wires them together, and at
 // the end of launching starts the account, the Shift-key tap (or a poll that waits until the
-// desktop allows it) and nothing else. Main thread only.
+// desktop allows it) and the tray icon. Main thread only.
+//
+// The welcome tour is not here yet: there is no `welcome`, the first run opens no tour, and the
+// gesture callbacks do not yet step aside for a tour window.
 class AppController : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppController(InfoDictionary info, QObject *parent = nullptr);
+    // `channel` is this program's claim on the display: later starts and sign-in callbacks
+    // arrive through it.
+    AppController(InfoDictionary info, CallbackChannel &channel, QObject *parent = nullptr);
     ~AppController() override;
 
     void start();
     // Gives the metrics half a second to send what they hold; called once, at quit.
     void prepareToQuit();
 
-    bool hasAccessibility() const { return m_hasAccessibility; }
+    // Opens the settings window, made on first use, and brings it to the front.
+    void showSettings();
+    // Opens the welcome tour.
+    void showWelcome();
+    // A second start of the program on this display handed over to this one.
+    void handOver();
+
+    bool hasAccessibility() const { return m_accessibilityGrant->hasAccessibility(); }
+    AccessibilityGrant &accessibilityGrant() { return *m_accessibilityGrant; }
+    // What the windows are handed.
+    AppServices &services() { return *m_services; }
     Preferences &preferences() { return *m_preferences; }
     AccountController &account() { return *m_account; }
+    LoginItem &loginItem() { return *m_loginItem; }
+    Updates &updates() { return *m_updates; }
     Rewriter<AccessibilityText> &rewriter() { return *m_rewriter; }
     KeyboardMonitor &monitor() { return *m_monitor; }
     // Where the chip hangs its spoken texts, so assistive technologies read them.
     QObject *speaker() const { return m_speaker.get(); }
 
-signals:
-    void hasAccessibilityChanged(bool granted);
-
 private:
-    void setHasAccessibility(bool granted);
     void pollPermission();
     void handleGesture(const TriggerGestureDetector::Gesture &gesture);
     void handleTriggerDown();
     std::shared_ptr<HUDController> makeHUD();
+    std::unique_ptr<QWidget> makeSettings();
 
     InfoDictionary m_info;
-    bool m_hasAccessibility = false;
     std::unique_ptr<QObject> m_speaker;
+
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<Updates> m_updates;
+    std::unique_ptr<AccessibilityGrant> m_accessibilityGrant;
 
     // The desktop layer.
     std::unique_ptr<AtspiAccessibility> m_accessibility;
@@ -75,7 +98,7 @@ private:
     std::unique_ptr<Preferences> m_preferences;
     std::optional<TovrikServerModel::Configuration> m_configuration;
     std::shared_ptr<Account> m_accountObject;
-    std::unique_ptr<CallbackChannel> m_callbacks;
+    CallbackChannel &m_callbacks;
     std::unique_ptr<SignInSession> m_signIn;
     std::unique_ptr<TovrikServerModel> m_model;
     std::unique_ptr<AccountController> m_account;
@@ -83,4 +106,8 @@ private:
     std::unique_ptr<AccessibilityText> m_access;
     std::unique_ptr<Rewriter<AccessibilityText>> m_rewriter;
     std::unique_ptr<QTimer> m_permissionPoll;
+
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<QWidget> m_settings;
 };

@@ -127,6 +127,8 @@ Updates::Updates(const InfoDictionary &info, Environment environment, QObject *p
     setUpdaterCanCheck(m_controller->canCheckForUpdates());
 }
 
+Updates::Updates(const InfoDictionary &info, QObject *parent) : Updates(info, Environment{}, parent) {}
+
 Updates::~Updates()
 {
     // The framework may still hold the feed; it must not call back into a half-destroyed owner.

@@ -66,6 +66,8 @@ public:
     // Without "TovrikFeedURL" (text, not empty), or when the framework cannot run here, there is
     // no updater: isAvailable() is false and nothing else happens.
     Updates(const InfoDictionary &info, Environment environment, QObject *parent = nullptr);
+    // With no framework at all: never an updater, whatever the feed.
+    explicit Updates(const InfoDictionary &info, QObject *parent = nullptr);
     ~Updates() override;
 
     bool isAvailable() const { return m_isAvailable; }

@@ -119,8 +119,11 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
     road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
-    if (!road->waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
-        return fail(QStringLiteral("the program did not start its key tap: ") + road->programLog());
+    const QString started =
+        options.waitForKeyTap ? QStringLiteral("key tap started") : QStringLiteral("tray icon");
+    if (!road->waitForLog(started, 0, kStartTimeoutMs))
+        return fail(QStringLiteral("the program did not start (no \"%1\"): ").arg(started) +
+                    road->programLog());
     return road;
 }
 
@@ -205,6 +208,15 @@ bool MainRoad::stopProgram()
     }
     programLog();
     return ended;
+}
+
+void MainRoad::killProgram()
+{
+    if (m_program.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_program.processId()), SIGKILL);
+    m_program.waitForFinished(5000);
+    programLog();
 }
 
 namespace Hands {

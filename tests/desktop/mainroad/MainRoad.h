@@ -29,6 +29,9 @@ public:
         QString infoFile;
         QUrl externalServer;
         QByteArray externalToken;
+        // Wait for the key tap to start (else only for the tray icon: the desktop may not allow
+        // the tap yet).
+        bool waitForKeyTap = true;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -55,6 +58,11 @@ public:
 
     // Stops the program by its pid (SIGTERM, then SIGKILL); true when it ended by itself.
     bool stopProgram();
+    // Ends the program at once by its pid (SIGKILL), as a crash would, leaving its socket behind.
+    void killProgram();
+    bool programRunning() const { return m_program.state() == QProcess::Running; }
+    // The environment the program runs in, for starting it again beside or after it.
+    QProcessEnvironment programEnvironment() const { return m_program.processEnvironment(); }
 
 private:
     MainRoad() = default;

@@ -1,6 +1,7 @@
 #include "Tovrik/shell/Updates.h"
 #include "Tovrik/desktop/fake/FakeAwayNotifications.h"
 #include "Tovrik/desktop/fake/FakeIdleTime.h"
+#include "Tovrik/updater/FakeUpdater.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -11,26 +12,6 @@ namespace {
 using Action = ClientMetricEvent::UpdaterAction;
 using Outcome = ClientMetricEvent::UpdaterOutcome;
 using Name = AwayNotifications::Name;
-
-// The framework as a script: the test plays its callbacks and reads what it was asked.
-class FakeUpdater final : public UpdaterController
-{
-public:
-    explicit FakeUpdater(UpdaterDelegate &delegate) : delegate(delegate) {}
-    void startUpdater() override { ++starts; }
-    bool canCheckForUpdates() const override { return canCheck; }
-    void checkForUpdates() override { ++manualChecks; }
-    void setCanCheck(bool value)
-    {
-        canCheck = value;
-        emit canCheckForUpdatesChanged(value);
-    }
-
-    UpdaterDelegate &delegate;
-    bool canCheck = true;
-    int starts = 0;
-    int manualChecks = 0;
-};
 
 class UpdatesTest : public ::testing::Test
 {
@@ -56,9 +37,7 @@ protected:
     // The framework's will-install-on-quit moment; returns whether the delegate took charge.
     bool ready(const QString &version = "1.0.1")
     {
-        UpdateItem item;
-        item.displayVersionString = version;
-        return framework->delegate.willInstallUpdateOnQuit(item, [this] { ++installs; });
+        return framework->offerReadyUpdate([this] { ++installs; }, version);
     }
 
     static ClientMetricEvent event(Action action, Outcome outcome)

@@ -1,0 +1,112 @@
+// The running program's door for later starts: one claim per user and display, a hand-over and a
+// sign-in callback through it, and a socket left by a killed program taken over.
+#include "Tovrik/account/CallbackChannel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class CallbackChannelClaim : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedDisplay = qgetenv("DISPLAY");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("DISPLAY", ":41");
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("DISPLAY", savedDisplay);
+    }
+
+    // Runs a blocking client call on another thread while this one serves the channel.
+    template<typename Call> bool fromAnotherStart(Call call)
+    {
+        std::future<bool> result = std::async(std::launch::async, call);
+        const QDeadlineTimer deadline(15000);
+        while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+               !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        return result.get();
+    }
+
+    QTemporaryDir runtime;
+    QByteArray savedRuntime;
+    QByteArray savedDisplay;
+};
+
+TEST_F(CallbackChannelClaim, ALaterStartHandsOverAndACallbackStillArrives)
+{
+    CallbackChannel running;
+    ASSERT_EQ(running.claim(), CallbackChannel::Claim::listening);
+    QSignalSpy handOvers(&running, &CallbackChannel::handOverReceived);
+    QSignalSpy callbacks(&running, &CallbackChannel::callbackReceived);
+
+    EXPECT_TRUE(fromAnotherStart([] { return CallbackChannel::handOver(5000); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handOvers.size() == 1; }));
+    EXPECT_EQ(callbacks.size(), 0);
+
+    const QString callback = QStringLiteral("tovrik://auth/callback?state=s&code=c");
+    EXPECT_TRUE(fromAnotherStart([&] { return CallbackChannel::forward(callback, 5000); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callbacks.size() == 1; }));
+    EXPECT_EQ(callbacks.first().first().toString(), callback);
+    EXPECT_EQ(handOvers.size(), 1);
+}
+
+TEST_F(CallbackChannelClaim, OneProgramPerDisplay)
+{
+    CallbackChannel first;
+    ASSERT_EQ(first.claim(), CallbackChannel::Claim::listening);
+    CallbackChannel second;
+    EXPECT_EQ(second.claim(), CallbackChannel::Claim::heldByAnother);
+
+    // The same display named with its screen is the same display; another display is another
+    // session of its own.
+    const QString path = CallbackChannel::socketPath();
+    qputenv("DISPLAY", ":41.0");
+    EXPECT_EQ(CallbackChannel::socketPath(), path);
+    qputenv("DISPLAY", ":42");
+    EXPECT_NE(CallbackChannel::socketPath(), path);
+    CallbackChannel elsewhere;
+    EXPECT_EQ(elsewhere.claim(), CallbackChannel::Claim::listening);
+}
+
+TEST_F(CallbackChannelClaim, ASocketLeftBehindIsTakenOver)
+{
+    // What a killed program leaves: the socket file, with nobody listening on it.
+    const QByteArray path = QFile::encodeName(CallbackChannel::socketPath());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
+
+    EXPECT_FALSE(fromAnotherStart([] { return CallbackChannel::handOver(2000); }));
+    CallbackChannel next;
+    EXPECT_EQ(next.claim(), CallbackChannel::Claim::listening);
+    QSignalSpy handOvers(&next, &CallbackChannel::handOverReceived);
+    EXPECT_TRUE(fromAnotherStart([] { return CallbackChannel::handOver(5000); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handOvers.size() == 1; }));
+}
+
+} // namespace
