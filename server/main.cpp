@@ -3,6 +3,7 @@
 #include "server/MetricsValidation.h"
 #include "server/RewriteRoutes.h"
 #include "server/Server.h"
+#include "server/UpdatesRoutes.h"
 #include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
 
@@ -46,8 +47,10 @@ int main(int argc, char **argv)
     const QCommandLineOption accessLifetimeOption(
         "access-token-seconds", "How long an issued access token stays valid (default 300).", "seconds",
         "300");
+    const QCommandLineOption updatesOption(
+        "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption});
+                       accessLifetimeOption, updatesOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -134,6 +137,8 @@ int main(int argc, char **argv)
     registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
     registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
+    if (parser.isSet(updatesOption))
+        registerUpdatesRoutes(server, parser.value(updatesOption).toStdString());
 
     const int port = server.bind();
     if (port < 0) {

@@ -10,9 +10,11 @@
 #include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
+#include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
+#include "Tovrik/desktop/x11/X11IdleTime.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 #include "Tovrik/desktop/x11/X11KeyTap.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
@@ -22,6 +24,7 @@
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/TrayIcon.h"
 #include "Tovrik/shell/Updates.h"
+#include "Tovrik/updater/StandardUpdater.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/KeychainCredentialStore.h"
 #include "TovrikCore/metrics/ClientMetrics.h"
@@ -66,7 +69,11 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     Scheduler &scheduler = Scheduler::system();
 
     m_loginItem = std::make_unique<LoginItem>();
-    m_updates = std::make_unique<Updates>(m_info);
+    // The updater runs only where this build can update itself (a key, the version folders).
+    m_idleTime = std::make_unique<X11IdleTime>();
+    m_away = std::make_unique<DesktopAwayNotifications>();
+    m_updates = std::make_unique<Updates>(
+        m_info, Updates::Environment{StandardUpdater::factory(m_info), m_idleTime.get(), m_away.get(), {}});
 
     // The desktop layer: accessibility, keys, the front application, the clipboard, screens.
     m_accessibility = std::make_unique<AtspiAccessibility>();

@@ -27,6 +27,8 @@ class QWidget;
 class SignInSession;
 class TrayIcon;
 class Updates;
+class IdleTime;
+class AwayNotifications;
 class X11FrontApplication;
 class X11KeyPoster;
 class X11KeyTap;
@@ -86,6 +88,9 @@ private:
     std::unique_ptr<QObject> m_speaker;
 
     std::unique_ptr<LoginItem> m_loginItem;
+    // Before the updates owner, which observes them until it goes.
+    std::unique_ptr<IdleTime> m_idleTime;
+    std::unique_ptr<AwayNotifications> m_away;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<AccessibilityGrant> m_accessibilityGrant;
 

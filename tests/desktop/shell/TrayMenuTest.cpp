@@ -10,6 +10,7 @@
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/TrayIcon.h"
 #include "Tovrik/shell/Updates.h"
+#include "Tovrik/updater/FakeUpdater.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/MemoryCredentialStore.h"
 #include "TovrikCore/app/AppVersion.h"
@@ -62,9 +63,16 @@ struct Shell
         if (setup.feed)
             info.insert(QStringLiteral("TovrikFeedURL"),
                         QStringLiteral("https://updates.example/appcast.xml"));
-        updates = std::make_unique<Updates>(info);
-        updates->setUpdaterCanCheck(setup.updaterCanCheck);
-        updates->setIsUpdateReady(setup.updateReady);
+        Updates::Environment environment;
+        environment.makeUpdater = [this, canCheck = setup.updaterCanCheck](UpdaterDelegate &delegate) {
+            auto updater = std::make_unique<FakeUpdater>(delegate, canCheck);
+            framework = updater.get();
+            return updater;
+        };
+        environment.hasOpenWindow = [] { return true; }; // nothing installs on its own here
+        updates = std::make_unique<Updates>(info, environment);
+        if (setup.updateReady)
+            framework->offerReadyUpdate([] {});
         grant = std::make_unique<AccessibilityGrant>(setup.accessibility);
 
         const QUrl server(QStringLiteral("https://tovrik.example/"));
@@ -109,6 +117,7 @@ struct Shell
     CallbackChannel channel;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<LoginItem> loginItem;
+    FakeUpdater *framework = nullptr;
     std::unique_ptr<Updates> updates;
     std::unique_ptr<AccessibilityGrant> grant;
     std::unique_ptr<Account> account;

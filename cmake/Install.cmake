@@ -1,0 +1,18 @@
+# `cmake --install`: the program, the stand-in server, the desktop entry (with the tovrik URL
+# scheme), the icon, the AppStream metainfo and the compiled translations, in the GNU layout. The
+# same layout, installed under a version folder, is what scripts/package.sh ships to the updater.
+include(GNUInstallDirs)
+
+install(TARGETS tovrik tovrik-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/app.tovrik.Tovrik.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/app.tovrik.Tovrik.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/app.tovrik.Tovrik.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/icons/hicolor/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+# The program reads its translations from its own resources; the compiled tables are installed too,
+# for translators and tools that look for them on disk.
+install(FILES ${CMAKE_BINARY_DIR}/Tovrik/Tovrik_en.qm ${CMAKE_BINARY_DIR}/TovrikCore/TovrikCore_en.qm
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tovrik/translations OPTIONAL)
