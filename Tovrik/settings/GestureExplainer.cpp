@@ -3,7 +3,7 @@
 #include "Tovrik/settings/Bind.h"
 #include "Tovrik/settings/Form.h"
 #include "Tovrik/settings/KeyboardDrawingView.h"
-#include "Tovrik/shell/TriggerSideNames.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QCheckBox>
@@ -41,7 +41,7 @@ GestureExplainer::GestureExplainer(TriggerSide side, Preferences &preferences, Q
     m_drawing->setMaximumWidth(drawingWidth);
     m_drawing->setMinimumSize(drawingWidth, m_drawing->heightForWidth(drawingWidth));
     m_drawing->setAccessibleName(tr("Keyboard drawing"));
-    m_drawing->setAccessibleDescription(tr("%1 is marked").arg(TriggerSideNames::inlineNameWithSymbol(side)));
+    m_drawing->setAccessibleDescription(tr("%1 is marked").arg(ShiftKey::inlineNameWithSymbol(side)));
     auto *centred = new QHBoxLayout;
     centred->setContentsMargins(0, drawingPadding, 0, drawingPadding);
     centred->addStretch();

@@ -4,7 +4,7 @@
 #include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
-#include "Tovrik/shell/TriggerSideNames.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
@@ -88,10 +88,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QString cap = TriggerSideNames::keycapLabel(m_row.side);
+        const QString cap = ShiftKey::keycapLabel(m_row.side);
         const double column =
-            std::max({72.0, KeyCap::size(this, TriggerSideNames::keycapLabel(TriggerSide::left)).width(),
-                      KeyCap::size(this, TriggerSideNames::keycapLabel(TriggerSide::right)).width()});
+            std::max({72.0, KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::left)).width(),
+                      KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::right)).width()});
         const QSizeF capSize = KeyCap::size(this, cap);
         KeyCap::paint(painter, QRectF(QPointF(0, 1), capSize), cap, this);
         painter.setPen(palette().color(QPalette::WindowText));
