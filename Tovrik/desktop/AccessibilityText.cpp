@@ -21,6 +21,9 @@ AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &cl
                                      const FrontApplication &front, JobBook<FieldID> book)
     : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
 {
+    // The copy of a terminal takes no key; a terminal not named by its desktop entry is told by
+    // the role of its focused element, as the gesture's snapshot saw it a moment before.
+    m_clipboard.setTerminalTest([this](qint32 pid) { return m_terminalPid == pid; });
 }
 
 std::optional<qint32> AccessibilityText::frontPid() const
@@ -45,7 +48,8 @@ std::optional<FocusedText> AccessibilityText::focusedText()
     if (!pid || *pid == QCoreApplication::applicationPid())
         return std::nullopt;
     FocusedText snapshot = FocusedText::take(m_accessibility, *pid);
-    if (!FieldOps::looksLikeText(snapshot.element.get()))
+    m_terminalPid = snapshot.element && snapshot.element->isTerminal() ? *pid : 0;
+    if (!FieldOps::looksLikeText(snapshot.element.get()) && !m_terminalPid)
         return std::nullopt;
     return snapshot;
 }
@@ -76,8 +80,15 @@ std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &
         target = AccessibilityJobText::Target{TextTarget(fresh.pid, fresh.element), id};
     }
     const QString appLabel = label(tap.pid);
-    return std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target), isBound,
-                                                  appLabel);
+    const auto front = m_front.front();
+    const bool inTerminal = (front && front->pid == tap.pid && front->isTerminal) ||
+                            m_terminalPid == tap.pid || (fresh.element && fresh.element->isTerminal());
+    if (inTerminal)
+        target.reset(); // never written into: see putBack
+    auto text = std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target),
+                                                       isBound, appLabel);
+    text->m_inTerminal = inTerminal;
+    return text;
 }
 
 AccessibilityJobText::AccessibilityJobText(AccessibilityText &owner, FocusedText focus, QString copied,
@@ -117,8 +128,18 @@ void AccessibilityJobText::release()
 
 QCoro::Task<PutBackResult> AccessibilityJobText::putBack(QString result)
 {
-    if (!m_isBound)
+    if (m_inTerminal) {
+        // A terminal's text is the running program's output: typing the result would feed it to
+        // the program, not replace the selection.
+        qCInfo(lcRewrite, "kept on the clipboard in %s: a terminal is never typed into",
+               qUtf8Printable(m_label));
         co_return PutBackResult::kept;
+    }
+    if (!m_isBound) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the copy is not the field's selection",
+               qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
     if (!m_target)
         co_return co_await pasteOverSelection(std::move(result));
     co_return co_await writeIntoTarget(std::move(result));
@@ -128,6 +149,10 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
 {
     Accessibility &accessibility = m_owner.m_accessibility;
     const FocusedText fresh = FocusedText::take(accessibility, m_focus.pid);
+    if (!m_focus.element) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: no text field found", qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
     if (m_owner.frontPid() != m_focus.pid || !m_focus.sameSelection(fresh) ||
         m_focus.isEditable == Editable::no) {
         qCInfo(lcRewrite, "kept on the clipboard in %s: the selection moved", qUtf8Printable(m_label));
@@ -136,14 +161,20 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     std::optional<QString> before;
     if (fresh.element)
         before = FieldOps::fieldText(*fresh.element);
-    if (const std::optional<PutBackResult> ended = co_await paste(result, m_focus.isEditable == Editable::yes))
+    if (const std::optional<PutBackResult> ended =
+            co_await paste(result, m_focus.isEditable == Editable::yes))
         co_return *ended;
     const std::optional<QString> after =
         fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
-    if (!before || !m_focus.selectedText || !after)
+    if (!before || !m_focus.selectedText || !after) {
+        qCInfo(lcRewrite, "pasted in %s over the selection (the field's text cannot be read to check it)",
+               qUtf8Printable(m_label));
         co_return PutBackResult::done;
-    if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after))
+    }
+    if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after)) {
+        qCInfo(lcRewrite, "pasted in %s over the selection", qUtf8Printable(m_label));
         co_return PutBackResult::done;
+    }
     const QString detail = QStringLiteral("selection length ") + number(m_focus.selectedText->size()) +
                            QStringLiteral(" to ") + number(result.size()) +
                            QStringLiteral(", field length ") + number(before->size()) +
@@ -179,6 +210,7 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         book.shiftOthers(m_target->id, fieldID(), *range, result);
         if (remembered)
             FieldOps::select(element, remembered->adjusted(*range, result));
+        qCInfo(lcRewrite, "written in %s through accessibility", qUtf8Printable(m_label));
         co_return PutBackResult::done;
     case WriteCheck::mismatch:
         logMismatch("Accessibility write");
@@ -204,10 +236,13 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
 
     const auto before = FieldOps::fieldText(element);
     const bool rangeReadable = FieldOps::string(element, *range).has_value();
-    if (const std::optional<PutBackResult> ended = co_await paste(result, element.editable() == Editable::yes))
+    if (const std::optional<PutBackResult> ended =
+            co_await paste(result, element.editable() == Editable::yes))
         co_return *ended;
     if (!rangeReadable) {
         book.invalidateOthers(m_target->id, fieldID());
+        qCInfo(lcRewrite, "pasted in %s (the field's text cannot be read to check it)",
+               qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
     switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
@@ -216,6 +251,7 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         const TextSpan caretAfter{range->location + result.size(), 0};
         if (remembered && element.selectedRange() == caretAfter)
             FieldOps::select(element, remembered->adjusted(*range, result));
+        qCInfo(lcRewrite, "pasted in %s, the field has no accessible edit", qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
     case WriteCheck::unchanged:
@@ -238,7 +274,8 @@ QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString re
     const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
     switch (outcome) {
     case PasteOutcome::notPasted:
-        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste", qUtf8Printable(m_label));
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",
+               qUtf8Printable(m_label));
         co_return PutBackResult::unread;
     case PasteOutcome::newerCopy:
         qCInfo(lcRewrite, "not pasted in %s: a newer copy replaced the paste", qUtf8Printable(m_label));

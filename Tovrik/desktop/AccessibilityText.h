@@ -7,7 +7,6 @@
 #include "Tovrik/desktop/TextAccess.h"
 #include "TovrikCore/text/JobBook.h"
 
-
 // The key of a job-book entry: an application and one of its elements.
 struct FieldID
 {
@@ -57,6 +56,8 @@ private:
     Accessibility &m_accessibility;
     Clipboard &m_clipboard;
     const FrontApplication &m_front;
+    // The application whose last snapshot showed a terminal's screen focused; 0 for none.
+    qint32 m_terminalPid = 0;
 };
 
 // The text of one job over accessibility: written in place where the job is tied to a native
@@ -81,9 +82,11 @@ public:
     void release() override;
 
     bool isBound() const { return m_isBound; }
+    bool isInTerminal() const { return m_inTerminal; }
     const FocusedText &focus() const { return m_focus; }
 
 private:
+    friend class AccessibilityText;
     QCoro::Task<PutBackResult> pasteOverSelection(QString result);
     QCoro::Task<PutBackResult> writeIntoTarget(QString result);
     // Pastes the result, restoring the user's clipboard after the read only into an editable field;
@@ -97,6 +100,7 @@ private:
     std::optional<Target> m_target;
     bool m_isBound;
     QString m_label;
+    bool m_inTerminal = false;
 };
 
 static_assert(TextAccess<AccessibilityText>);
