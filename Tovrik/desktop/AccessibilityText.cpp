@@ -15,6 +15,24 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
+// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste:
+// the check waits this long for the text to change before it judges.
+constexpr double pasteSettle = 1.0;
+constexpr double pasteSettlePoll = 0.02;
+
+// The field's text once it differs from `before`, or as it is after the settle time.
+QCoro::Task<std::optional<QString>> settledText(Scheduler &scheduler, ElementRef element,
+                                                std::optional<QString> before)
+{
+    const double deadline = scheduler.clock().continuous() + pasteSettle;
+    std::optional<QString> now = FieldOps::fieldText(*element);
+    while ((!now || now == before) && scheduler.clock().continuous() < deadline) {
+        co_await scheduler.sleep(pasteSettlePoll);
+        now = FieldOps::fieldText(*element);
+    }
+    co_return now;
+}
+
 } // namespace
 
 AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard,
@@ -164,8 +182,10 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     if (const std::optional<PutBackResult> ended =
             co_await paste(result, m_focus.isEditable == Editable::yes))
         co_return *ended;
-    const std::optional<QString> after =
-        fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
+    // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
+    std::optional<QString> after;
+    if (fresh.element)
+        after = co_await settledText(m_owner.m_clipboard.scheduler(), fresh.element, before);
     if (!before || !m_focus.selectedText || !after) {
         qCInfo(lcRewrite, "pasted in %s over the selection (the field's text cannot be read to check it)",
                qUtf8Printable(m_label));
@@ -245,6 +265,7 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
                qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
+    co_await settledText(m_owner.m_clipboard.scheduler(), m_target->field.element, before);
     switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
     case WriteCheck::landed: {
         book.shiftOthers(m_target->id, fieldID(), *range, result);

@@ -76,6 +76,7 @@ public:
     // front application; the front application's own test (its desktop entry) comes first.
     void setTerminalTest(std::function<bool(qint32 pid)> test) { m_terminalTest = std::move(test); }
     bool frontIsTerminal() const;
+    Scheduler &scheduler() const { return m_scheduler; }
 
 private:
     QCoro::Task<void> watchForLateCopy(Snapshot snapshot);

@@ -194,6 +194,9 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
             g_object_unref(application);
             continue;
         }
+        // States are read from the application every time: Qt Quick does not announce every focus
+        // change, so a cached state set goes stale and its focused field is never found.
+        atspi_accessible_set_cache_mask(application, AtspiCache(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_STATES));
         const int windows = childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);

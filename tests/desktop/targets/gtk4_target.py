@@ -120,10 +120,10 @@ class Target:
         if cmd == "get":
             text = self.text_of(name)
             if name == "line":
-                ok, start, end = self.line.get_selection_bounds()
+                # (start, end) when something is selected; PyGObject hands an empty tuple otherwise.
+                bounds = self.line.get_selection_bounds()
                 cursor = self.line.get_position()
-                if not ok:
-                    start, end = cursor, cursor
+                start, end = (bounds[-2], bounds[-1]) if len(bounds) >= 2 else (cursor, cursor)
             else:
                 buf = self.notes.get_buffer()
                 bounds = buf.get_selection_bounds()
