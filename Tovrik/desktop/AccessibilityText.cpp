@@ -19,6 +19,9 @@ QString number(qint64 value)
 // the check waits this long for the text to change before it judges.
 constexpr double pasteSettle = 1.0;
 constexpr double pasteSettlePoll = 0.02;
+// How long a field missed after the copy is looked for again at the put-back, and how often.
+constexpr double rebindWait = 1.5;
+constexpr double rebindPoll = 0.05;
 
 // The field's text once it differs from `before`, or as it is after the settle time.
 QCoro::Task<std::optional<QString>> settledText(Scheduler &scheduler, ElementRef element,
@@ -42,6 +45,11 @@ AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &cl
     // The copy of a terminal takes no key; a terminal not named by its desktop entry is told by
     // the role of its focused element, as the gesture's snapshot saw it a moment before.
     m_clipboard.setTerminalTest([this](qint32 pid) { return m_terminalPid == pid; });
+}
+
+AccessibilityText::~AccessibilityText()
+{
+    m_clipboard.setTerminalTest({});
 }
 
 std::optional<qint32> AccessibilityText::frontPid() const
@@ -86,9 +94,14 @@ bool AccessibilityText::isStillFocused(const FocusedText &tap)
     return tap.isStillFocused(m_accessibility, frontPid());
 }
 
+FocusedText AccessibilityText::freshSnapshot(const FocusedText &earlier)
+{
+    return FocusedText::take(m_accessibility, earlier.pid);
+}
+
 std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &tap, const QString &copied)
 {
-    FocusedText fresh = FocusedText::take(m_accessibility, tap.pid);
+    FocusedText fresh = freshSnapshot(tap);
     const bool isBound =
         !fresh.differs(tap) && (!fresh.selectedText || TextMatch::sameText(*fresh.selectedText, copied));
     std::optional<AccessibilityJobText::Target> target;
@@ -103,9 +116,15 @@ std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &
                             m_terminalPid == tap.pid || (fresh.element && fresh.element->isTerminal());
     if (inTerminal)
         target.reset(); // never written into: see putBack
+    const bool missed = !fresh.element && tap.element;
     auto text = std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target),
                                                        isBound, appLabel);
     text->m_inTerminal = inTerminal;
+    // The field was seen at the gesture but not after the copy: its application was still busy
+    // reading the clipboard the copy had just given back (Qt Quick does that on every change). It
+    // is looked for again at the put-back.
+    if (missed)
+        text->m_missed = tap;
     return text;
 }
 
@@ -158,15 +177,39 @@ QCoro::Task<PutBackResult> AccessibilityJobText::putBack(QString result)
                qUtf8Printable(m_label));
         co_return PutBackResult::kept;
     }
+    if (m_missed)
+        co_await rebind();
     if (!m_target)
         co_return co_await pasteOverSelection(std::move(result));
     co_return co_await writeIntoTarget(std::move(result));
 }
 
+QCoro::Task<void> AccessibilityJobText::rebind()
+{
+    const FocusedText tap = *std::exchange(m_missed, std::nullopt);
+    // The application answers again once this program has served its clipboard reads, which needs
+    // the event loop: the look-ups wait in between instead of following each other at once.
+    Scheduler &scheduler = m_owner.m_clipboard.scheduler();
+    const double deadline = scheduler.clock().continuous() + rebindWait;
+    FocusedText fresh = m_owner.freshSnapshot(tap);
+    while (!fresh.element && scheduler.clock().continuous() < deadline) {
+        co_await scheduler.sleep(rebindPoll);
+        fresh = m_owner.freshSnapshot(tap);
+    }
+    if (!fresh.element || fresh.differs(tap) ||
+        (fresh.selectedText && !TextMatch::sameText(*fresh.selectedText, m_copied)))
+        co_return;
+    if (fresh.isNativeText && fresh.selectedRange) {
+        const FieldID field{fresh.pid, fresh.element};
+        const auto id = m_owner.book.begin(field, *fresh.selectedRange, FieldOps::fieldText(*fresh.element));
+        m_target = Target{TextTarget(fresh.pid, fresh.element), id};
+    }
+    m_focus = std::move(fresh);
+}
+
 QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString result)
 {
-    Accessibility &accessibility = m_owner.m_accessibility;
-    const FocusedText fresh = FocusedText::take(accessibility, m_focus.pid);
+    const FocusedText fresh = m_owner.freshSnapshot(m_focus);
     if (!m_focus.element) {
         qCInfo(lcRewrite, "kept on the clipboard in %s: no text field found", qUtf8Printable(m_label));
         co_return PutBackResult::kept;

@@ -31,6 +31,9 @@ public:
 
     AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
                       JobBook<FieldID> book = {});
+    ~AccessibilityText();
+    AccessibilityText(const AccessibilityText &) = delete;
+    AccessibilityText &operator=(const AccessibilityText &) = delete;
 
     // The front application's focused field, when it looks like text; never this program's own.
     std::optional<FocusedText> focusedText();
@@ -51,6 +54,8 @@ public:
 private:
     friend class AccessibilityJobText;
     std::optional<qint32> frontPid() const;
+    // A new snapshot of the application of `earlier`.
+    FocusedText freshSnapshot(const FocusedText &earlier);
     QString label(qint32 pid) const;
 
     Accessibility &m_accessibility;
@@ -87,6 +92,7 @@ public:
 
 private:
     friend class AccessibilityText;
+    QCoro::Task<void> rebind();
     QCoro::Task<PutBackResult> pasteOverSelection(QString result);
     QCoro::Task<PutBackResult> writeIntoTarget(QString result);
     // Pastes the result, restoring the user's clipboard after the read only into an editable field;
@@ -101,6 +107,8 @@ private:
     bool m_isBound;
     QString m_label;
     bool m_inTerminal = false;
+    // The gesture's snapshot, when the field it showed was not found again after the copy.
+    std::optional<FocusedText> m_missed;
 };
 
 static_assert(TextAccess<AccessibilityText>);

@@ -194,9 +194,11 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
             g_object_unref(application);
             continue;
         }
-        // States are read from the application every time: Qt Quick does not announce every focus
-        // change, so a cached state set goes stale and its focused field is never found.
-        atspi_accessible_set_cache_mask(application, AtspiCache(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_STATES));
+        // States and children are read from the application every time: Qt Quick does not announce
+        // every focus change nor the items it adds after its window shows, so a cached state set or
+        // child list goes stale and its focused field is never found.
+        atspi_accessible_set_cache_mask(
+            application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
         const int windows = childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);
@@ -217,6 +219,9 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    if (!result)
+        qCDebug(lcAtspi) << "no focused element in process" << pid << "among" << applications
+                         << "applications; search time left" << budget.remainingTime() << "ms";
     return result;
 }
 

@@ -145,7 +145,8 @@ TEST_P(MainRoadTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutA
     ASSERT_TRUE(desk->target->select(kLine, 0, int(translated.size())));
     mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done")
+        << desk->road->programLog().mid(mark).toStdString();
     EXPECT_EQ(textAfterChange(*desk->target, translated).toStdString(), kCorrected.toStdString());
     EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("reverted from memory")));
     EXPECT_EQ(desk->road->rewriteRequests(), 1);
