@@ -7,7 +7,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOVRIK_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# The desktop-heavy tests need LibreOffice and Firefox (scripts/packages-heavy.txt): they run only
+# with TOVRIK_HEAVY_TESTS=1.
+exclude=(-LE desktop-heavy)
+[ "${TOVRIK_HEAVY_TESTS:-0}" = 1 ] && exclude=()
+ctest --output-on-failure -j "$(nproc)" --timeout 300 "${exclude[@]}" "$@"
 
 # The sanitizer build: the whole tree again with AddressSanitizer (leaks checked at every exit)
 # and UndefinedBehaviorSanitizer, in a build folder of its own, and its unit, keychain and desktop

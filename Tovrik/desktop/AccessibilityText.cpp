@@ -36,12 +36,41 @@ bool processHasEnded(qint32 pid)
     return state == 'Z' || state == 'X';
 }
 
+// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste:
+// the check waits this long for the text to change before it judges.
+constexpr double pasteSettle = 1.0;
+constexpr double pasteSettlePoll = 0.02;
+// How long a field missed after the copy is looked for again at the put-back, and how often.
+constexpr double rebindWait = 1.5;
+constexpr double rebindPoll = 0.05;
+
+// The field's text once it differs from `before`, or as it is after the settle time.
+QCoro::Task<std::optional<QString>> settledText(Scheduler &scheduler, ElementRef element,
+                                                std::optional<QString> before)
+{
+    const double deadline = scheduler.clock().continuous() + pasteSettle;
+    std::optional<QString> now = FieldOps::fieldText(*element);
+    while ((!now || now == before) && scheduler.clock().continuous() < deadline) {
+        co_await scheduler.sleep(pasteSettlePoll);
+        now = FieldOps::fieldText(*element);
+    }
+    co_return now;
+}
+
 } // namespace
 
 AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard,
                                      const FrontApplication &front, JobBook<FieldID> book)
     : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
 {
+    // The copy of a terminal takes no key; a terminal not named by its desktop entry is told by
+    // the role of its focused element, as the gesture's snapshot saw it a moment before.
+    m_clipboard.setTerminalTest([this](qint32 pid) { return m_terminalPid == pid; });
+}
+
+AccessibilityText::~AccessibilityText()
+{
+    m_clipboard.setTerminalTest({});
 }
 
 std::optional<qint32> AccessibilityText::frontPid() const
@@ -66,7 +95,8 @@ std::optional<FocusedText> AccessibilityText::focusedText()
     if (!pid || *pid == QCoreApplication::applicationPid())
         return std::nullopt;
     FocusedText snapshot = FocusedText::take(m_accessibility, *pid);
-    if (!FieldOps::looksLikeText(snapshot.element.get()))
+    m_terminalPid = snapshot.element && snapshot.element->isTerminal() ? *pid : 0;
+    if (!FieldOps::looksLikeText(snapshot.element.get()) && !m_terminalPid)
         return std::nullopt;
     return snapshot;
 }
@@ -85,9 +115,14 @@ bool AccessibilityText::isStillFocused(const FocusedText &tap)
     return tap.isStillFocused(m_accessibility, frontPid());
 }
 
+FocusedText AccessibilityText::freshSnapshot(const FocusedText &earlier)
+{
+    return FocusedText::take(m_accessibility, earlier.pid);
+}
+
 std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &tap, const QString &copied)
 {
-    FocusedText fresh = FocusedText::take(m_accessibility, tap.pid);
+    FocusedText fresh = freshSnapshot(tap);
     const bool isBound =
         !fresh.differs(tap) && (!fresh.selectedText || TextMatch::sameText(*fresh.selectedText, copied));
     std::optional<AccessibilityJobText::Target> target;
@@ -97,8 +132,21 @@ std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &
         target = AccessibilityJobText::Target{TextTarget(fresh.pid, fresh.element), id};
     }
     const QString appLabel = label(tap.pid);
-    return std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target), isBound,
-                                                  appLabel);
+    const auto front = m_front.front();
+    const bool inTerminal = (front && front->pid == tap.pid && front->isTerminal) ||
+                            m_terminalPid == tap.pid || (fresh.element && fresh.element->isTerminal());
+    if (inTerminal)
+        target.reset(); // never written into: see putBack
+    const bool missed = !fresh.element && tap.element;
+    auto text = std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target),
+                                                       isBound, appLabel);
+    text->m_inTerminal = inTerminal;
+    // The field was seen at the gesture but not after the copy: its application was still busy
+    // reading the clipboard the copy had just given back (Qt Quick does that on every change). It
+    // is looked for again at the put-back.
+    if (missed)
+        text->m_missed = tap;
+    return text;
 }
 
 AccessibilityJobText::AccessibilityJobText(AccessibilityText &owner, FocusedText focus, QString copied,
@@ -143,17 +191,55 @@ void AccessibilityJobText::release()
 
 QCoro::Task<PutBackResult> AccessibilityJobText::putBack(QString result)
 {
-    if (!m_isBound)
+    if (m_inTerminal) {
+        // A terminal's text is the running program's output: typing the result would feed it to
+        // the program, not replace the selection.
+        qCInfo(lcRewrite, "kept on the clipboard in %s: a terminal is never typed into",
+               qUtf8Printable(m_label));
         co_return PutBackResult::kept;
+    }
+    if (!m_isBound) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: the copy is not the field's selection",
+               qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
+    if (m_missed)
+        co_await rebind();
     if (!m_target)
         co_return co_await pasteOverSelection(std::move(result));
     co_return co_await writeIntoTarget(std::move(result));
 }
 
+QCoro::Task<void> AccessibilityJobText::rebind()
+{
+    const FocusedText tap = *std::exchange(m_missed, std::nullopt);
+    // The application answers again once this program has served its clipboard reads, which needs
+    // the event loop: the look-ups wait in between instead of following each other at once.
+    Scheduler &scheduler = m_owner.m_clipboard.scheduler();
+    const double deadline = scheduler.clock().continuous() + rebindWait;
+    FocusedText fresh = m_owner.freshSnapshot(tap);
+    while (!fresh.element && scheduler.clock().continuous() < deadline) {
+        co_await scheduler.sleep(rebindPoll);
+        fresh = m_owner.freshSnapshot(tap);
+    }
+    if (!fresh.element || fresh.differs(tap) ||
+        (fresh.selectedText && !TextMatch::sameText(*fresh.selectedText, m_copied)))
+        co_return;
+    if (fresh.isNativeText && fresh.selectedRange) {
+        const FieldID field{fresh.pid, fresh.element};
+        const auto id = m_owner.book.begin(field, *fresh.selectedRange, FieldOps::fieldText(*fresh.element));
+        m_target = Target{TextTarget(fresh.pid, fresh.element), id};
+    }
+    m_focus = std::move(fresh);
+}
+
 QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString result)
 {
-    Accessibility &accessibility = m_owner.m_accessibility;
-    const FocusedText fresh = FocusedText::take(accessibility, m_focus.pid);
+    const FocusedText fresh = m_owner.freshSnapshot(m_focus);
+    if (!m_focus.element) {
+        qCInfo(lcRewrite, "kept on the clipboard in %s: no text field found", qUtf8Printable(m_label));
+        co_return PutBackResult::kept;
+    }
     if (m_owner.frontPid() != m_focus.pid || !m_focus.sameSelection(fresh) ||
         m_focus.isEditable == Editable::no) {
         qCInfo(lcRewrite, "kept on the clipboard in %s: the selection moved", qUtf8Printable(m_label));
@@ -165,12 +251,19 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     if (const std::optional<PutBackResult> ended =
             co_await paste(result, m_focus.isEditable == Editable::yes))
         co_return *ended;
-    const std::optional<QString> after =
-        fresh.element ? FieldOps::fieldText(*fresh.element) : std::optional<QString>();
-    if (!before || !m_focus.selectedText || !after)
+    // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
+    std::optional<QString> after;
+    if (fresh.element)
+        after = co_await settledText(m_owner.m_clipboard.scheduler(), fresh.element, before);
+    if (!before || !m_focus.selectedText || !after) {
+        qCInfo(lcRewrite, "pasted in %s over the selection (the field's text cannot be read to check it)",
+               qUtf8Printable(m_label));
         co_return PutBackResult::done;
-    if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after))
+    }
+    if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after)) {
+        qCInfo(lcRewrite, "pasted in %s over the selection", qUtf8Printable(m_label));
         co_return PutBackResult::done;
+    }
     const QString detail = QStringLiteral("selection length ") + number(m_focus.selectedText->size()) +
                            QStringLiteral(" to ") + number(result.size()) +
                            QStringLiteral(", field length ") + number(before->size()) +
@@ -206,6 +299,7 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         book.shiftOthers(m_target->id, fieldID(), *range, result);
         if (remembered)
             FieldOps::select(element, remembered->adjusted(*range, result));
+        qCInfo(lcRewrite, "written in %s through accessibility", qUtf8Printable(m_label));
         co_return PutBackResult::done;
     case WriteCheck::mismatch:
         logMismatch("Accessibility write");
@@ -236,14 +330,18 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         co_return *ended;
     if (!rangeReadable) {
         book.invalidateOthers(m_target->id, fieldID());
+        qCInfo(lcRewrite, "pasted in %s (the field's text cannot be read to check it)",
+               qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
+    co_await settledText(m_owner.m_clipboard.scheduler(), m_target->field.element, before);
     switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
     case WriteCheck::landed: {
         book.shiftOthers(m_target->id, fieldID(), *range, result);
         const TextSpan caretAfter{range->location + result.size(), 0};
         if (remembered && element.selectedRange() == caretAfter)
             FieldOps::select(element, remembered->adjusted(*range, result));
+        qCInfo(lcRewrite, "pasted in %s, the field has no accessible edit", qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
     case WriteCheck::unchanged:

@@ -31,6 +31,9 @@ public:
 
     AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
                       JobBook<FieldID> book = {});
+    ~AccessibilityText();
+    AccessibilityText(const AccessibilityText &) = delete;
+    AccessibilityText &operator=(const AccessibilityText &) = delete;
 
     // The front application's focused field, when it looks like text; never this program's own.
     std::optional<FocusedText> focusedText();
@@ -51,11 +54,15 @@ public:
 private:
     friend class AccessibilityJobText;
     std::optional<qint32> frontPid() const;
+    // A new snapshot of the application of `earlier`.
+    FocusedText freshSnapshot(const FocusedText &earlier);
     QString label(qint32 pid) const;
 
     Accessibility &m_accessibility;
     Clipboard &m_clipboard;
     const FrontApplication &m_front;
+    // The application whose last snapshot showed a terminal's screen focused; 0 for none.
+    qint32 m_terminalPid = 0;
 };
 
 // The text of one job over accessibility: written in place where the job is tied to a native
@@ -81,9 +88,12 @@ public:
     bool hasEnded() const override;
 
     bool isBound() const { return m_isBound; }
+    bool isInTerminal() const { return m_inTerminal; }
     const FocusedText &focus() const { return m_focus; }
 
 private:
+    friend class AccessibilityText;
+    QCoro::Task<void> rebind();
     QCoro::Task<PutBackResult> pasteOverSelection(QString result);
     QCoro::Task<PutBackResult> writeIntoTarget(QString result);
     // Pastes the result, restoring the user's clipboard after the read only into an editable field;
@@ -97,6 +107,9 @@ private:
     std::optional<Target> m_target;
     bool m_isBound;
     QString m_label;
+    bool m_inTerminal = false;
+    // The gesture's snapshot, when the field it showed was not found again after the copy.
+    std::optional<FocusedText> m_missed;
 };
 
 static_assert(TextAccess<AccessibilityText>);

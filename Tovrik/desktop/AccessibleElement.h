@@ -46,6 +46,8 @@ public:
     virtual bool hasTextRole() const = 0;
     // Whether the element is native text: no web document among its ancestors.
     virtual bool isNativeText() const = 0;
+    // Whether the element is a terminal's screen (its role says so).
+    virtual bool isTerminal() const { return false; }
 
     // Screen rectangle of a range, origin top left, y growing downwards; none when unknown or empty.
     virtual std::optional<QRect> rangeExtents(TextSpan range) const = 0;

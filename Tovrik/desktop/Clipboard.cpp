@@ -20,13 +20,13 @@ bool isProtocolTarget(const QString &format)
     return targets.contains(format);
 }
 
-QMimeData *mimeDataOf(const Clipboard::Snapshot &snapshot, bool transient)
+// The user's own clipboard as it was. It never gets the transient hint: clipboard managers that
+// honour it would drop the user's copy.
+QMimeData *mimeDataOf(const Clipboard::Snapshot &snapshot)
 {
     auto *data = new QMimeData;
     for (const auto &[format, bytes] : snapshot.formats)
         data->setData(format, bytes);
-    if (transient && !snapshot.formats.empty())
-        data->setData(Clipboard::transientType, Clipboard::transientValue);
     return data;
 }
 
@@ -42,6 +42,14 @@ QCoro::Task<bool> Clipboard::post(EditKey key)
 {
     const auto front = m_front.front();
     return m_keys.post(key, front ? front->identifier : QString());
+}
+
+bool Clipboard::frontIsTerminal() const
+{
+    const auto front = m_front.front();
+    if (!front)
+        return false;
+    return front->isTerminal || (m_terminalTest && front->pid > 0 && m_terminalTest(qint32(front->pid)));
 }
 
 Clipboard::~Clipboard()
@@ -81,7 +89,7 @@ void Clipboard::restore(const Snapshot &snapshot)
         return;
     }
     m_lateCopy.reset();
-    m_pasteboard.setContents(mimeDataOf(snapshot, true));
+    m_pasteboard.setContents(mimeDataOf(snapshot));
 }
 
 QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
@@ -95,7 +103,7 @@ QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
             co_return;
         if (m_pasteboard.changeCount() != countBefore) {
             qCInfo(lcClipboard) << "a copy answered after its time-out; the user's clipboard is put back";
-            m_pasteboard.setContents(mimeDataOf(snapshot, true));
+            m_pasteboard.setContents(mimeDataOf(snapshot));
             co_return;
         }
     }
@@ -106,6 +114,16 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
     const std::shared_ptr<bool> alive = m_alive;
     const quint64 countBefore = m_pasteboard.changeCount();
     m_lateCopy.reset();
+    if (frontIsTerminal()) {
+        // A terminal may read any control key as an interrupt for the program running in it, and
+        // the user's bindings decide which: no key is sent. Every X11 terminal puts its selection
+        // on the primary selection as it is made.
+        const auto front = m_front.front();
+        std::optional<QString> text = m_pasteboard.primaryText(front ? front->pid : 0);
+        qCInfo(lcClipboard) << "the selection of a terminal taken from the primary selection, without a key:"
+                            << (text ? text->size() : -1) << "units";
+        co_return text;
+    }
     const bool posted = co_await post(EditKey::copy);
     if (!*alive)
         co_return std::nullopt;
@@ -158,6 +176,14 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
     const double origin = clock.continuous();
     auto reads = std::make_shared<PasteReads>();
     m_lateCopy.reset();
+    if (frontIsTerminal()) {
+        // A paste would type into the running program, not over the selection: nothing is sent and
+        // the result stays on the clipboard.
+        auto *plain = new QMimeData;
+        plain->setText(text);
+        m_pasteboard.setContents(plain);
+        co_return PasteOutcome::notPasted;
+    }
     m_pasteboard.setContents(new PasteItem(text, clock, origin, restoring.has_value(), reads));
     const double writtenAt = clock.continuous() - origin;
     if (!co_await post(EditKey::paste))
@@ -171,7 +197,7 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
         switch (step.kind) {
         case PutBackStep::Kind::putBack:
             if (restoring && stillOurs)
-                m_pasteboard.setContents(mimeDataOf(*restoring, true));
+                m_pasteboard.setContents(mimeDataOf(*restoring));
             co_return PasteOutcome::pasted;
         case PutBackStep::Kind::leaveResult:
             if (!stillOurs)

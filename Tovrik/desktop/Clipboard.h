@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,7 +29,8 @@ public:
         quint64 changeCount = 0;
     };
 
-    // Tells clipboard-history tools that our contents are temporary.
+    // Tells clipboard-history tools that our contents are temporary: only the program's own
+    // transient paste item carries it, never the user's restored clipboard.
     static constexpr const char *transientType = "x-kde-passwordManagerHint";
     static constexpr const char *transientValue = "secret";
     // The code editors' own format, also found inside Chromium's custom data.
@@ -59,6 +61,7 @@ public:
 
     // Posts the copy key and waits for the clipboard to change, polling every 8 ms for at most
     // `timeout` seconds; the copied text, or none. Cancelling the caller does not end the wait.
+    // In a terminal no key is sent: the text comes from the primary selection.
     QCoro::Task<std::optional<QString>> copySelection(double timeout);
 
     // Pastes `text` through an item produced on request and waits as the put-back rule says;
@@ -68,6 +71,12 @@ public:
     // What a copy left on the clipboard: none when nothing was selected (an editor's whole-line
     // copy) or no text came.
     std::optional<QString> copiedText() const;
+
+    // Tells terminals by the focused element (its accessibility role), for the process id of the
+    // front application; the front application's own test (its desktop entry) comes first.
+    void setTerminalTest(std::function<bool(qint32 pid)> test) { m_terminalTest = std::move(test); }
+    bool frontIsTerminal() const;
+    Scheduler &scheduler() const { return m_scheduler; }
 
 private:
     QCoro::Task<void> watchForLateCopy(Snapshot snapshot);
@@ -79,5 +88,6 @@ private:
     const FrontApplication &m_front;
     // Set while a timed-out copy may still answer: the change count before it, and until when.
     std::optional<std::pair<quint64, double>> m_lateCopy;
+    std::function<bool(qint32)> m_terminalTest;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

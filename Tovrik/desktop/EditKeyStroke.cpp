@@ -52,7 +52,9 @@ bool EditKeyStroke::isTerminal(const QString &appIdentifier)
     return terminals().contains(appIdentifier, Qt::CaseInsensitive);
 }
 
-EditKeyStroke EditKeyStroke::forApplication(EditKey key, const QString &appIdentifier)
+std::optional<EditKeyStroke> EditKeyStroke::forApplication(EditKey key, const FrontApp &app)
 {
-    return {key == EditKey::copy ? 'c' : 'v', true, isTerminal(appIdentifier)};
+    if (app.isTerminal || isTerminal(app.identifier))
+        return std::nullopt;
+    return EditKeyStroke{key == EditKey::copy ? 'c' : 'v', true, false};
 }

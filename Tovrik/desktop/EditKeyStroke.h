@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Tovrik/desktop/FrontApplication.h"
 #include "Tovrik/desktop/KeyPoster.h"
 
 #include <QString>
 
-// Which keys make the copy or paste stroke in a given application. Terminals keep Ctrl+C for
-// interrupting the running program, so they copy and paste with Ctrl+Shift+C / Ctrl+Shift+V.
+#include <optional>
+
+// Which keys make the copy or paste stroke in a given application. Terminals get none: Ctrl+C
+// interrupts the running program, and xterm (among others) reads Ctrl+Shift+C as Ctrl+C too; which
+// keys a terminal takes as copy depends on the user's bindings, which cannot be read.
 struct EditKeyStroke
 {
     char letter = 'c'; // the letter key, 'c' or 'v'
@@ -14,7 +18,8 @@ struct EditKeyStroke
 
     friend bool operator==(const EditKeyStroke &, const EditKeyStroke &) = default;
 
-    static EditKeyStroke forApplication(EditKey key, const QString &appIdentifier);
+    // None for a terminal.
+    static std::optional<EditKeyStroke> forApplication(EditKey key, const FrontApp &app);
     // True for the identifiers (desktop-file id or window class) of the known terminal emulators.
     static bool isTerminal(const QString &appIdentifier);
 };

@@ -12,6 +12,9 @@ struct FrontApp
     // desktop-file id (the .desktop file's name without the suffix) when one matches the window,
     // else the window's class (WM_CLASS); empty when the window has neither.
     QString identifier;
+    // A terminal emulator: its desktop entry says Categories=TerminalEmulator, or it is one of the
+    // known terminals by name. No key stroke is ever sent to it.
+    bool isTerminal = false;
 
     friend bool operator==(const FrontApp &, const FrontApp &) = default;
 };

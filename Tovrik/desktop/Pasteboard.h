@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <optional>
+
 // The desktop's clipboard (the X11 CLIPBOARD selection), as the pipeline needs it.
 class Pasteboard
 {
@@ -16,4 +18,7 @@ public:
     virtual bool ownsContents() const = 0;
     // Moves whenever the clipboard gets a new owner or new contents.
     virtual quint64 changeCount() const = 0;
+    // The text of the primary selection (what is selected anywhere on the desktop), when it has an
+    // owner that is not known to be another process than `ownerPid` (0: any owner); none otherwise.
+    virtual std::optional<QString> primaryText(qint64 ownerPid) const = 0;
 };

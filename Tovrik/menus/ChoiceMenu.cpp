@@ -7,8 +7,11 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcMenu, "app.tovrik.Tovrik.menu")
 
 namespace ChoiceMenu {
 
@@ -126,6 +129,7 @@ QCoro::Task<std::optional<Rewrite>> pick(QList<Rewrite> entries, TriggerSide sid
     const ScreenRect visible = screens.visibleFrameFor(anchor).value_or(anchor);
     const ScreenPoint origin = MenuPlacement::origin(menu->sizeHint().height(), anchor, visible);
     menu->popup(screens.toDesktop(origin));
+    qCInfo(lcMenu) << "hold menu shown with" << entries.size() << "entries";
     co_await closed->wait();
     autoTimer.stop();
     if (!picked || *picked < 0 || *picked >= entries.size())

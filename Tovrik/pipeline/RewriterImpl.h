@@ -411,6 +411,7 @@ template<TextAccess Access> void Rewriter<Access>::leaveOnPasteboard(const QStri
     job.hud().clearStop();
     job.commit();
     // The result stays on the clipboard: the user pastes it where they want it.
+    qCInfo(lcRewrite) << "the result is left on the clipboard";
     auto data = new QMimeData;
     data->setText(result);
     m_parts.pasteboard->setContents(data);

@@ -80,7 +80,8 @@ TEST_P(TextContract, CopyTakesTheSelectionAndGivesTheUserClipboardBack)
     rig->runUntil([&] { return rig->clipboardText() == "the user's text"; });
     EXPECT_EQ(rig->clipboardText(), QStringLiteral("the user's text"));
     EXPECT_EQ(rig->clipboardData("application/x-tovrik-test"), QByteArray("\x01\x02 binary", 9));
-    EXPECT_EQ(rig->clipboardData(Clipboard::transientType), QByteArray(Clipboard::transientValue));
+    // The user's own clipboard is never marked secret: clipboard managers would drop it.
+    EXPECT_TRUE(rig->clipboardData(Clipboard::transientType).isEmpty());
 }
 
 TEST_P(TextContract, LazyPasteLandsAndTheUserClipboardReturnsAfterTheRead)
@@ -97,6 +98,7 @@ TEST_P(TextContract, LazyPasteLandsAndTheUserClipboardReturnsAfterTheRead)
     EXPECT_EQ(rig->fieldText(), QString::fromUtf8("Hi \xF0\x9F\x98\x80 there pasted end"));
     EXPECT_EQ(rig->clipboardText(), QStringLiteral("the user's text"));
     EXPECT_EQ(rig->clipboardData("application/x-tovrik-test"), QByteArray("keep me"));
+    EXPECT_TRUE(rig->clipboardData(Clipboard::transientType).isEmpty());
 }
 
 TEST_P(TextContract, APasteNobodyReadsLeavesThePlainResult)

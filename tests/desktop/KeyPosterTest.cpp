@@ -24,7 +24,7 @@ struct PosterCase
     TargetWindow::Toolkit toolkit;
     EditKey key;
     const char *appIdentifier;
-    const char *expectedKey; // as the target window logs it
+    const char *expectedKey; // as the target window logs it; "" for none
 };
 
 void PrintTo(const PosterCase &c, std::ostream *os)
@@ -47,7 +47,15 @@ TEST_P(KeyPosterTest, TheFocusedWindowReceivesTheApplicationsStroke)
     ASSERT_TRUE(waitUntil([&] { return target->field("line").focused; }));
 
     X11KeyPoster poster(Scheduler::system());
-    EXPECT_TRUE(QCoro::waitFor(poster.post(c.key, QString::fromUtf8(c.appIdentifier))));
+    const bool terminal = !*c.expectedKey;
+    EXPECT_EQ(QCoro::waitFor(poster.post(c.key, QString::fromUtf8(c.appIdentifier))), !terminal);
+    if (terminal) {
+        // Nothing reaches the window: a key posted now arrives before any stroke could have.
+        EXPECT_TRUE(QCoro::waitFor(poster.post(EditKey::copy, QString())));
+        EXPECT_TRUE(waitUntil([&] { return target->keys() == QStringList{"Ctrl+C"}; }))
+            << "keys seen: " << target->keys().join(' ').toStdString();
+        return;
+    }
     EXPECT_TRUE(waitUntil([&] { return target->keys().contains(c.expectedKey); }))
         << "keys seen: " << target->keys().join(' ').toStdString();
 }
@@ -55,8 +63,9 @@ TEST_P(KeyPosterTest, TheFocusedWindowReceivesTheApplicationsStroke)
 INSTANTIATE_TEST_SUITE_P(Strokes, KeyPosterTest,
                          ::testing::Values(PosterCase{"QtCopy", TargetWindow::Toolkit::Qt, EditKey::copy,
                                                       "tovrik-qt-target", "Ctrl+C"},
-                                           PosterCase{"QtPasteAsInATerminal", TargetWindow::Toolkit::Qt,
-                                                      EditKey::paste, "org.gnome.Terminal", "Ctrl+Shift+V"},
+                                           // A terminal gets no stroke at all ("" below).
+                                           PosterCase{"QtAsATerminalGetsNothing", TargetWindow::Toolkit::Qt,
+                                                      EditKey::copy, "XTerm", ""},
                                            PosterCase{"GtkCopy", TargetWindow::Toolkit::Gtk, EditKey::copy,
                                                       "Tovrik-gtk-target", "Ctrl+C"}),
                          [](const auto &info) { return std::string(info.param.name); });

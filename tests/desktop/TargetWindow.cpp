@@ -17,11 +17,22 @@ std::unique_ptr<TargetWindow> TargetWindow::launch(Toolkit toolkit, QString *err
     std::unique_ptr<TargetWindow> target(new TargetWindow);
     target->toolkit_ = toolkit;
     target->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (toolkit == Toolkit::Qt)
+    switch (toolkit) {
+    case Toolkit::Qt:
         target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/qt_target"), {});
-    else
+        break;
+    case Toolkit::Quick:
+        target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/quick_target"), {});
+        break;
+    case Toolkit::Gtk:
         target->process_.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/targets/gtk_target.py")});
+        break;
+    case Toolkit::Gtk4:
+        target->process_.start(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/targets/gtk4_target.py")});
+        break;
+    }
     const QJsonObject ready = target->readReply(kStartTimeoutMs);
     if (!ready["ready"].toBool()) {
         if (error)
@@ -48,7 +59,17 @@ TargetWindow::~TargetWindow()
 
 QString TargetWindow::expectedIdentifier() const
 {
-    return toolkit_ == Toolkit::Qt ? QStringLiteral("tovrik-qt-target") : QStringLiteral("Tovrik-gtk-target");
+    switch (toolkit_) {
+    case Toolkit::Qt:
+        return QStringLiteral("tovrik-qt-target");
+    case Toolkit::Quick:
+        return QStringLiteral("tovrik-quick-target");
+    case Toolkit::Gtk:
+        return QStringLiteral("Tovrik-gtk-target");
+    case Toolkit::Gtk4:
+        return QStringLiteral("tovrik-gtk4-target");
+    }
+    return {};
 }
 
 QJsonObject TargetWindow::readReply(int timeoutMs)

@@ -12,7 +12,7 @@
 class TargetWindow
 {
 public:
-    enum class Toolkit { Qt, Gtk };
+    enum class Toolkit { Qt, Gtk, Gtk4, Quick };
 
     struct Field
     {

@@ -86,4 +86,38 @@ TEST_F(ClipboardRules, APasteWithoutASnapshotLeavesTheResultUnmarked)
     EXPECT_FALSE(desktop.pasteboard.formats().contains(Clipboard::transientType));
 }
 
+// A terminal (told by its desktop entry here) gets no key at all: the selection comes from the
+// primary selection, the user's clipboard is not touched, and a paste leaves the result on the
+// clipboard without typing it into the running program.
+TEST_F(ClipboardRules, ATerminalGetsNoKeyTheCopyComesFromThePrimarySelection)
+{
+    desktop.frontApplication.app = FrontApp{desktop.targetProcess, "some-terminal", true};
+    desktop.pasteboard.primary = QStringLiteral("ls -l");
+    desktop.pasteboard.primaryOwner = desktop.targetProcess;
+    const Clipboard::Snapshot saved = clipboard.snapshot();
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("ls -l"));
+    clipboard.restore(saved);
+    EXPECT_EQ(desktop.copyKeys, 0);
+    EXPECT_EQ(desktop.pasteboard.readText(), "user");
+    EXPECT_FALSE(desktop.pasteboard.ownsContents());
+
+    // The primary selection of another program is not the terminal's selection.
+    desktop.pasteboard.primaryOwner = desktop.targetProcess + 1;
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+
+    EXPECT_EQ(desktop.run(clipboard.paste("ls -la", clipboard.snapshot())), PasteOutcome::notPasted);
+    EXPECT_EQ(desktop.pasteKeys, 0);
+    EXPECT_EQ(desktop.pasteboard.readText(), "ls -la");
+    EXPECT_FALSE(desktop.pasteboard.formats().contains(Clipboard::transientType));
+}
+
+// A terminal not named by its desktop entry is told by the role of its focused element.
+TEST_F(ClipboardRules, ATerminalIsToldByTheRoleOfItsFocusedElement)
+{
+    clipboard.setTerminalTest([this](qint32 pid) { return pid == desktop.targetProcess; });
+    desktop.pasteboard.primary = QStringLiteral("make");
+    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("make"));
+    EXPECT_EQ(desktop.copyKeys, 0);
+}
+
 } // namespace

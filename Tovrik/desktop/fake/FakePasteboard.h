@@ -15,6 +15,15 @@ public:
     void setContents(QMimeData *data) override;
     bool ownsContents() const override { return m_ours; }
     quint64 changeCount() const override { return m_changes; }
+    std::optional<QString> primaryText(qint64 ownerPid) const override
+    {
+        if (!primary || (ownerPid && primaryOwner && primaryOwner != ownerPid))
+            return std::nullopt;
+        return primary;
+    }
+    // The primary selection and the process that owns it (0: unknown), set by the test.
+    std::optional<QString> primary;
+    qint64 primaryOwner = 0;
 
     // Another program copies: it owns the clipboard from now on.
     void copyByOtherProgram(QMimeData *data);

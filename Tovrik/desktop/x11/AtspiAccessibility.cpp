@@ -89,6 +89,52 @@ AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, con
     return nullptr;
 }
 
+// The focused element of a window asked of the application itself, in one call, where it offers
+// the collection interface (LibreOffice, and every toolkit bridged from ATK): its document trees
+// are too large to walk within the search budget, and a document's paragraphs sit below a
+// container that manages its descendants.
+AtspiAccessible *focusedByCollection(AtspiAccessible *window)
+{
+    AtspiCollection *collection = atspi_accessible_get_collection_iface(window);
+    if (!collection)
+        return nullptr;
+    AtspiStateType focused[] = {ATSPI_STATE_FOCUSED};
+    GArray *stateArray = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    g_array_append_vals(stateArray, focused, 1);
+    AtspiStateSet *states = atspi_state_set_new(stateArray);
+    g_array_free(stateArray, TRUE);
+    AtspiMatchRule *rule = atspi_match_rule_new(
+        states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    g_object_unref(states);
+    GError *error = nullptr;
+    GArray *matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 4,
+                                                   TRUE, &error);
+    g_object_unref(rule);
+    g_object_unref(collection);
+    AtspiAccessible *found = nullptr;
+    if (error) {
+        g_clear_error(&error);
+    } else if (matches) {
+        for (guint i = 0; i < matches->len; ++i) {
+            AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i);
+            // The deepest focused element is the field; its containers may say focused too.
+            if (match && match != window) {
+                if (found)
+                    g_object_unref(found);
+                found = static_cast<AtspiAccessible *>(g_object_ref(match));
+            }
+        }
+    }
+    if (matches) {
+        for (guint i = 0; i < matches->len; ++i)
+            if (AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i))
+                g_object_unref(match);
+        g_array_free(matches, TRUE);
+    }
+    return found;
+}
+
 bool countsUtf16(AtspiAccessible *application)
 {
     GError *error = nullptr;
@@ -148,6 +194,11 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
             g_object_unref(application);
             continue;
         }
+        // States and children are read from the application every time: Qt Quick does not announce
+        // every focus change nor the items it adds after its window shows, so a cached state set or
+        // child list goes stale and its focused field is never found.
+        atspi_accessible_set_cache_mask(
+            application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
         const int windows = childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);
@@ -155,7 +206,10 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
                 continue;
             if (hasState(window, ATSPI_STATE_ACTIVE)) {
                 int visited = 0;
-                if (AtspiAccessible *focused = findFocused(window, 0, visited, budget)) {
+                AtspiAccessible *focused = focusedByCollection(window);
+                if (!focused)
+                    focused = findFocused(window, 0, visited, budget);
+                if (focused) {
                     result = std::make_shared<AtspiElement>(focused, pid, countsUtf16(application));
                     g_object_unref(focused);
                 }
@@ -165,6 +219,9 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    if (!result)
+        qCDebug(lcAtspi) << "no focused element in process" << pid << "among" << applications
+                         << "applications; search time left" << budget.remainingTime() << "ms";
     return result;
 }
 

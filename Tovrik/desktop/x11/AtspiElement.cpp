@@ -47,7 +47,11 @@ std::optional<QString> wholeText(AtspiAccessible *accessible)
     if (!text)
         return std::nullopt;
     GError *error = nullptr;
-    gchar *utf8 = atspi_text_get_text(text.p, 0, -1, &error);
+    // Asked by its length: GTK 4's entries answer an end of -1 ("to the end") with no text at all.
+    const int count = atspi_text_get_character_count(text.p, &error);
+    if (!ok(error))
+        return std::nullopt;
+    gchar *utf8 = atspi_text_get_text(text.p, 0, count, &error);
     if (!ok(error)) {
         g_free(utf8);
         return std::nullopt;
@@ -288,6 +292,12 @@ bool AtspiElement::hasTextRole() const
     default:
         return false;
     }
+}
+
+bool AtspiElement::isTerminal() const
+{
+    bool failed = false;
+    return roleOf(m_accessible, &failed) == ATSPI_ROLE_TERMINAL && !failed;
 }
 
 bool AtspiElement::isNativeText() const

@@ -26,6 +26,7 @@ public:
     Editable editable() const override;
     bool hasTextRole() const override;
     bool isNativeText() const override;
+    bool isTerminal() const override;
     std::optional<QRect> rangeExtents(TextSpan range) const override;
     std::optional<QRect> frame() const override;
     std::vector<ElementRef> clips() const override;

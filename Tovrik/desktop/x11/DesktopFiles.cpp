@@ -8,12 +8,20 @@
 
 namespace {
 
-// The StartupWMClass of a .desktop file's main group, or empty.
-QString startupClassOf(const QString &path)
+struct Entry
 {
+    QString startupClass;
+    bool terminal = false;
+};
+
+// The StartupWMClass and whether Categories names TerminalEmulator, from a .desktop file's main
+// group.
+Entry entryOf(const QString &path)
+{
+    Entry entry;
     QFile file(path);
     if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+        return entry;
     QTextStream in(&file);
     bool inMainGroup = false;
     while (!in.atEnd()) {
@@ -22,13 +30,19 @@ QString startupClassOf(const QString &path)
             if (inMainGroup)
                 break;
             inMainGroup = line == QLatin1String("[Desktop Entry]");
-        } else if (inMainGroup && line.startsWith(QLatin1String("StartupWMClass"))) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed() == QLatin1String("StartupWMClass"))
-                return line.mid(equals + 1).trimmed();
+            continue;
         }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == QLatin1String("StartupWMClass"))
+            entry.startupClass = value;
+        else if (key == QLatin1String("Categories"))
+            entry.terminal = value.split(';', Qt::SkipEmptyParts).contains(QLatin1String("TerminalEmulator"));
     }
-    return {};
+    return entry;
 }
 
 } // namespace
@@ -60,6 +74,7 @@ void DesktopFiles::refreshIfChanged()
     m_folderTimes = times;
     m_byStartupClass.clear();
     m_byLowerId.clear();
+    m_terminals.clear();
     for (const QString &folder : folders) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -70,9 +85,11 @@ void DesktopFiles::refreshIfChanged()
             if (m_byLowerId.contains(id.toLower()))
                 continue; // shadowed by an earlier folder
             m_byLowerId.insert(id.toLower(), id);
-            const QString startupClass = startupClassOf(path);
-            if (!startupClass.isEmpty() && !m_byStartupClass.contains(startupClass))
-                m_byStartupClass.insert(startupClass, id);
+            const Entry entry = entryOf(path);
+            if (!entry.startupClass.isEmpty() && !m_byStartupClass.contains(entry.startupClass))
+                m_byStartupClass.insert(entry.startupClass, id);
+            if (entry.terminal)
+                m_terminals.insert(id);
         }
     }
 }
@@ -89,4 +106,10 @@ QString DesktopFiles::idFor(const QString &wmClass, const QString &wmInstance)
             return m_byLowerId.value(name.toLower());
     }
     return {};
+}
+
+bool DesktopFiles::isTerminal(const QString &id)
+{
+    refreshIfChanged();
+    return m_terminals.contains(id);
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ public:
     // one of them (without regard to case); empty when none matches.
     QString idFor(const QString &wmClass, const QString &wmInstance);
 
+    // Whether the desktop file of this id lists the category TerminalEmulator.
+    bool isTerminal(const QString &id);
+
     static QStringList applicationDirectories();
 
 private:
@@ -24,4 +28,5 @@ private:
     QHash<QString, QDateTime> m_folderTimes;
     QHash<QString, QString> m_byStartupClass; // StartupWMClass -> id (first found wins)
     QHash<QString, QString> m_byLowerId;      // lower-case id -> id
+    QSet<QString> m_terminals;                // ids of terminal emulators
 };

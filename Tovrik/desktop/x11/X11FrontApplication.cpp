@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 
+#include "Tovrik/desktop/EditKeyStroke.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -96,8 +98,11 @@ std::optional<FrontApp> X11FrontApplication::front() const
         XFree(hint.res_name);
         XFree(hint.res_class);
         app.identifier = m_desktopFiles.idFor(wmClass, instance);
+        app.isTerminal = !app.identifier.isEmpty() && m_desktopFiles.isTerminal(app.identifier);
         if (app.identifier.isEmpty())
             app.identifier = !wmClass.isEmpty() ? wmClass : instance;
+        app.isTerminal = app.isTerminal || EditKeyStroke::isTerminal(app.identifier) ||
+                         EditKeyStroke::isTerminal(wmClass) || EditKeyStroke::isTerminal(instance);
     }
     return app;
 }

@@ -96,7 +96,13 @@ QCoro::Task<bool> X11KeyPoster::post(EditKey key, QString appIdentifier)
 {
     if (!ensureConnection())
         co_return false;
-    const EditKeyStroke stroke = EditKeyStroke::forApplication(key, appIdentifier);
+    const std::optional<EditKeyStroke> stroke =
+        EditKeyStroke::forApplication(key, FrontApp{0, appIdentifier});
+    if (!stroke) {
+        qCInfo(lcX11) << "no" << (key == EditKey::copy ? "copy" : "paste") << "stroke to the terminal"
+                      << appIdentifier;
+        co_return false;
+    }
     const double deadline = m_scheduler.clock().uptime() + modifierWait;
     while (modifierHeld()) {
         if (m_scheduler.clock().uptime() >= deadline) {
@@ -107,5 +113,5 @@ QCoro::Task<bool> X11KeyPoster::post(EditKey key, QString appIdentifier)
         if (!co_await m_scheduler.sleep(modifierPoll))
             co_return false;
     }
-    co_return send(stroke);
+    co_return send(*stroke);
 }

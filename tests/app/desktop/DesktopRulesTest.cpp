@@ -7,14 +7,17 @@
 
 namespace {
 
-TEST(EditKeyStroke, TerminalsCopyAndPasteWithShift)
+// No key a terminal may read as an interrupt: a terminal, known by name or by its desktop entry,
+// gets no stroke at all.
+TEST(EditKeyStroke, TerminalsGetNoStrokeOthersControlKeys)
 {
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, "org.kde.konsole"),
-              (EditKeyStroke{'c', true, true}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, "ALACRITTY"), (EditKeyStroke{'v', true, true}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, "org.gnome.TextEditor"),
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, FrontApp{1, "org.kde.konsole"}), std::nullopt);
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, FrontApp{1, "ALACRITTY"}), std::nullopt);
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, FrontApp{1, "XTerm"}), std::nullopt);
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, FrontApp{1, "some-new-term", true}), std::nullopt);
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::paste, FrontApp{1, "org.gnome.TextEditor"}),
               (EditKeyStroke{'v', true, false}));
-    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, ""), (EditKeyStroke{'c', true, false}));
+    EXPECT_EQ(EditKeyStroke::forApplication(EditKey::copy, FrontApp{}), (EditKeyStroke{'c', true, false}));
 }
 
 TEST(ScreenCoordinates, ConvertAgainstThePrimaryHeightAndBack)

@@ -136,6 +136,14 @@ MainRoad::~MainRoad()
 {
     stopChild(m_program);
     stopChild(m_server);
+    // The clipboard keeper the program left behind at its quit is the test's to stop too.
+    static const QRegularExpression keeper(QStringLiteral("goes to the keeper, pid (\\d+)"));
+    for (auto it = keeper.globalMatch(programLog()); it.hasNext();) {
+        const QString pid = it.next().captured(1);
+        QFile name(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
+            ::kill(pid_t(pid.toLongLong()), SIGTERM);
+    }
 }
 
 QString MainRoad::programLog()
@@ -206,6 +214,7 @@ bool MainRoad::stopProgram(int waitMs)
     if (m_program.state() == QProcess::NotRunning)
         return true;
     ::kill(pid_t(m_program.processId()), SIGTERM);
+    // Handing the clipboard over at the quit may take a clipboard manager a while on a busy machine.
     const bool ended = m_program.waitForFinished(waitMs);
     if (!ended) {
         m_program.kill();

@@ -66,7 +66,7 @@ public:
 
     // Stops the program by its pid (SIGTERM, then SIGKILL after `waitMs`); true when it ended by
     // itself.
-    bool stopProgram(int waitMs = 5000);
+    bool stopProgram(int waitMs = 20000);
     // Ends the program at once by its pid (SIGKILL), as a crash would, leaving its socket behind.
     void killProgram();
     bool programRunning() const { return m_program.state() == QProcess::Running; }

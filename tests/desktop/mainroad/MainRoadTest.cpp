@@ -2,24 +2,31 @@
 // server (the simple engine: "recieve" and "teh" are among its corrections, a translation or a
 // restyle tags the text) and real Qt and GTK target windows.
 #include "MainRoad.h"
+#include "AppRoad.h"
+#include "Apps.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 namespace {
 
+using namespace AppRoad;
+
 const QString kLine = QStringLiteral("line");
-const QString kMisspelt = QStringLiteral("I recieve teh letter");
-const QString kCorrected = QStringLiteral("I receive the letter");
-const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 
 struct Desk
 {
@@ -28,9 +35,9 @@ struct Desk
     XTestKeys keys;
 };
 
-// The target with `text` selected whole in its line field, focused, and the program running.
+// The target with `text` selected whole in its field, focused, and the program running.
 std::unique_ptr<Desk> setUpDesk(TargetWindow::Toolkit toolkit, const QString &text,
-                                MainRoad::Options options = {})
+                                MainRoad::Options options = {}, const QString &field = kLine)
 {
     auto desk = std::make_unique<Desk>();
     QString error;
@@ -46,17 +53,18 @@ std::unique_ptr<Desk> setUpDesk(TargetWindow::Toolkit toolkit, const QString &te
     }
     EXPECT_TRUE(desk->keys.ok());
     EXPECT_TRUE(desk->target->activate());
-    EXPECT_TRUE(desk->target->focus(kLine));
-    EXPECT_TRUE(desk->target->setText(kLine, text));
-    EXPECT_TRUE(desk->target->select(kLine, 0, int(text.size())));
+    EXPECT_TRUE(desk->target->focus(field));
+    EXPECT_TRUE(desk->target->setText(field, text));
+    EXPECT_TRUE(desk->target->select(field, 0, int(text.size())));
+    EXPECT_TRUE(waitUntil([&] { return desk->target->field(field).focused; }));
     return desk;
 }
 
 // The field's text once it differs from `before` (or `before` when it never does).
-QString textAfterChange(TargetWindow &target, const QString &before)
+QString textAfterChange(TargetWindow &target, const QString &before, const QString &field = kLine)
 {
     QString now = before;
-    waitUntil([&] { return (now = target.field(kLine).text) != before; }, 10000);
+    waitUntil([&] { return (now = target.field(field).text) != before; }, 10000);
     return now;
 }
 
@@ -64,6 +72,8 @@ struct ToolkitCase
 {
     const char *name;
     TargetWindow::Toolkit toolkit;
+    const char *field;
+    const char *logLine; // how the result went back, as the log says
 };
 
 void PrintTo(const ToolkitCase &row, std::ostream *out)
@@ -76,52 +86,53 @@ class MainRoadCorrection : public ::testing::TestWithParam<ToolkitCase>
 };
 
 // A right double tap corrects in place; the chip shows without taking the focus, ends with the check
-// mark, and the user's clipboard (a text and a private format) is as it was.
+// mark, the log says how the result went in, and the user's clipboard (a text and a private format)
+// is as it was, without a secret hint.
 TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboard)
 {
-    auto desk = setUpDesk(GetParam().toolkit, kMisspelt);
+    const QString field = QString::fromUtf8(GetParam().field);
+    auto desk = setUpDesk(GetParam().toolkit, kMisspelt, {}, field);
     ASSERT_TRUE(desk);
-    auto *saved = new QMimeData;
-    saved->setText(QStringLiteral("the user's own clipboard"));
-    saved->setData(kPrivateFormat, QByteArray("\x01\x02private", 9));
-    QGuiApplication::clipboard()->setMimeData(saved);
-    // The clipboard belongs to this process now; give the X server the selection change.
-    Hands::pause(0.2);
+    setUserClipboard();
 
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
     EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
-    EXPECT_EQ(textAfterChange(*desk->target, kMisspelt).toStdString(), kCorrected.toStdString());
+    EXPECT_EQ(textAfterChange(*desk->target, kMisspelt, field).toStdString(), kCorrected.toStdString());
 
     const QStringList chips = desk->road->chipLines();
     ASSERT_GE(chips.size(), 2);
     EXPECT_TRUE(chips.first().contains(QStringLiteral("dottedunderline"))) << chips.first().toStdString();
     EXPECT_TRUE(chips.last().endsWith(QStringLiteral("symbol checkmark"))) << chips.last().toStdString();
-    EXPECT_TRUE(desk->target->field(kLine).focused);
+    EXPECT_TRUE(desk->target->field(field).focused);
     EXPECT_EQ(desk->road->rewriteRequests(), 1);
+    EXPECT_TRUE(desk->road->programLog().mid(mark).contains(QString::fromUtf8(GetParam().logLine)))
+        << desk->road->programLog().mid(mark).toStdString();
 
     // The restore may come a little after the write; wait for it rather than for a fixed time.
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QMimeData *now = clipboard->mimeData();
-            return now && now->text() == QStringLiteral("the user's own clipboard") &&
-                   now->data(kPrivateFormat) == QByteArray("\x01\x02private", 9);
-        },
-        5000))
-        << "clipboard now: " << clipboard->text().toStdString();
+    EXPECT_TRUE(userClipboardIsBack());
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, MainRoadCorrection,
-                         ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt},
-                                           ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Toolkits, MainRoadCorrection,
+    ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
+                      ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
+                      ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
+                      // GTK 4.8's text view does not take the accessible edit: pasted.
+                      ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "pasted in"},
+                      // Qt Quick offers the text but no accessible edit: pasted.
+                      ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
+{
+};
 
 // A left double tap translates; a second one on the translation puts the original back from memory,
 // without asking the server again.
-TEST(MainRoad, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
+TEST_P(MainRoadTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    auto desk = setUpDesk(GetParam().toolkit, kCorrected);
     ASSERT_TRUE(desk);
     qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
@@ -134,11 +145,19 @@ TEST(MainRoad, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
     ASSERT_TRUE(desk->target->select(kLine, 0, int(translated.size())));
     mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done")
+        << desk->road->programLog().mid(mark).toStdString();
     EXPECT_EQ(textAfterChange(*desk->target, translated).toStdString(), kCorrected.toStdString());
     EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("reverted from memory")));
     EXPECT_EQ(desk->road->rewriteRequests(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, MainRoadTranslation,
+                         ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", ""},
+                                           ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", ""},
+                                           ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line",
+                                                       ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Holding the right Shift opens the styles menu; "1" picks the first style and restyles in place.
 TEST(MainRoad, HoldThenOneRestyles)
@@ -147,7 +166,8 @@ TEST(MainRoad, HoldThenOneRestyles)
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::hold(desk->keys, Hands::rightShift, 0.6);
-    Hands::pause(0.5);
+    // "1" only once the menu is up: a loaded machine may take much longer than usual to show it.
+    EXPECT_TRUE(desk->road->waitForLog(QStringLiteral("hold menu shown"), mark));
     Hands::tap(desk->keys, Hands::digitOne);
     EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
     const QString restyled = textAfterChange(*desk->target, kCorrected);
@@ -213,5 +233,201 @@ TEST(MainRoad, TwoQuickJobsInOneFieldBothLand)
         << desk->target->field(kLine).text.toStdString();
     EXPECT_EQ(desk->road->rewriteRequests(), 2);
 }
+
+struct TerminalCase
+{
+    const char *name;
+    // The program and its arguments, given the window's title and the shell command to run.
+    std::function<std::pair<QString, QStringList>(const QString &title, const QString &command)> launch;
+};
+
+void PrintTo(const TerminalCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class MainRoadTerminal : public ::testing::TestWithParam<TerminalCase>
+{
+};
+
+// In a terminal running a foreground job, a right double tap sends no key at all: the selection
+// comes from the primary selection, the job keeps running, and the result is left on the clipboard
+// (nothing is typed into the terminal), with the chip saying so.
+TEST_P(MainRoadTerminal, NoKeyReachesTheJobAndTheResultIsLeftOnTheClipboard)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("job.pid"));
+    // The job's shell prints the text and becomes `sleep`, so its pid is the job's.
+    const QString command =
+        QStringLiteral("printf '%s\\n' '%1'; echo $$ > %2; exec sleep 300").arg(kMisspelt, pidFile);
+    const QString title = QStringLiteral("tovrik-terminal-%1").arg(QString::fromUtf8(GetParam().name));
+    // lxterminal keeps its menu bar out of the way with a settings file of its own.
+    QDir().mkpath(dir.filePath(QStringLiteral("config/lxterminal")));
+    QFile settings(dir.filePath(QStringLiteral("config/lxterminal/lxterminal.conf")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[general]\nhidemenubar=true\nhidescrollbar=true\n");
+    settings.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    const auto [program, arguments] = GetParam().launch(title, command);
+    QString error;
+    auto terminal = App::start(program, arguments, title, &error, environment);
+    ASSERT_TRUE(terminal) << error.toStdString();
+    qint64 job = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(pidFile);
+            return file.open(QIODevice::ReadOnly) && (job = file.readAll().trimmed().toLongLong()) > 0;
+        },
+        60000));
+
+    auto road = MainRoad::start({}, &error);
+    ASSERT_TRUE(road) << error.toStdString();
+    XTestKeys keys;
+    setUserClipboard();
+    ASSERT_TRUE(terminal->activate());
+    // A triple click selects the first line, which puts it on the primary selection.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (clipboard->text(QClipboard::Selection).contains(kMisspelt))
+                return true;
+            terminal->click(40, 8, 3);
+            return waitUntil([&] { return clipboard->text(QClipboard::Selection).contains(kMisspelt); },
+                             2000);
+        },
+        30000));
+
+    const qsizetype mark = road->programLog().size();
+    Hands::doubleTap(keys, Hands::rightShift);
+    EXPECT_EQ(road->waitForOutcome(mark).toStdString(), "Copied");
+    const QString log = road->programLog().mid(mark);
+    EXPECT_TRUE(log.contains(QStringLiteral("from the primary selection, without a key")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("a terminal is never typed into"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("left on the clipboard"))) << log.toStdString();
+    EXPECT_EQ(road->rewriteRequests(), 1);
+
+    // The job was not interrupted, and the terminal still runs.
+    EXPECT_TRUE(processAlive(job));
+    EXPECT_TRUE(terminal->running());
+    // The result is on the clipboard as plain text, without a secret hint.
+    EXPECT_TRUE(waitUntil([&] { return clipboard->text().contains(kCorrected); }, 10000))
+        << clipboard->text().toStdString();
+    EXPECT_FALSE(clipboard->mimeData()->formats().contains(QLatin1String(kSecretHint)));
+    // What the user selected is still there, untouched.
+    EXPECT_TRUE(clipboard->text(QClipboard::Selection).contains(kMisspelt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, MainRoadTerminal,
+    ::testing::Values(
+        // xterm reads Ctrl+Shift+C as Ctrl+C: it must get no key.
+        TerminalCase{"XTerm",
+                     [](const QString &title, const QString &command) {
+                         return std::pair{QStringLiteral("xterm"),
+                                          QStringList{QStringLiteral("-T"), title,
+                                                      QStringLiteral("-geometry"), QStringLiteral("60x6+0+0"),
+                                                      QStringLiteral("-e"), QStringLiteral("sh"),
+                                                      QStringLiteral("-c"), command}};
+                     }},
+        // A VTE terminal: told by its accessible role and its desktop entry.
+        TerminalCase{"LXTerminal",
+                     [](const QString &title, const QString &command) {
+                         return std::pair{QStringLiteral("lxterminal"),
+                                          QStringList{QStringLiteral("--no-remote"), QStringLiteral("-t"),
+                                                      title, QStringLiteral("--geometry=60x6"),
+                                                      QStringLiteral("-e"),
+                                                      QStringLiteral("sh -c \"%1\"").arg(command)}};
+                     }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Quitting the program after a job, while a clipboard manager runs: the user's clipboard (the text
+// and the private format) is still there afterwards, held by the manager.
+TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
+{
+    QString error;
+    auto manager = App::start(QStringLiteral("xfce4-clipman"), {}, QString(), &error);
+    ASSERT_TRUE(manager) << error.toStdString();
+    ASSERT_TRUE(waitUntil([] { return clipboardManagerRuns(); }, 60000));
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    ASSERT_TRUE(desk);
+    setUserClipboard();
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    ASSERT_TRUE(userClipboardIsBack());
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()); // the program holds the restored copy
+
+    EXPECT_TRUE(desk->road->stopProgram());
+    EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("goes to the clipboard manager")));
+    EXPECT_TRUE(userClipboardIsBack(20000));
+}
+
+// Without a clipboard manager the quit leaves the clipboard to the program's keeper, which holds it
+// until someone copies something else.
+TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
+{
+    ASSERT_FALSE(clipboardManagerRuns());
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    ASSERT_TRUE(desk);
+    setUserClipboard();
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    ASSERT_TRUE(userClipboardIsBack());
+
+    EXPECT_TRUE(desk->road->stopProgram());
+    const QString log = desk->road->programLog();
+    const QRegularExpressionMatch keeper =
+        QRegularExpression(QStringLiteral("goes to the keeper, pid (\\d+)")).match(log);
+    ASSERT_TRUE(keeper.hasMatch()) << log.toStdString();
+    const qint64 keeperPid = keeper.captured(1).toLongLong();
+    EXPECT_TRUE(userClipboardIsBack(20000));
+    // A newer copy ends the keeper.
+    auto *newer = new QMimeData;
+    newer->setText(QStringLiteral("newer"));
+    QGuiApplication::clipboard()->setMimeData(newer);
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(keeperPid); }, 20000));
+    if (processAlive(keeperPid))
+        ::kill(pid_t(keeperPid), SIGKILL);
+}
+
+// Chromium as a real window with its accessibility on: web fields are pasted over the selection
+// and the user's clipboard comes back.
+std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> chromiumOn(const char *field)
+{
+    return [field](const QTemporaryDir &dir) {
+        const QString url =
+            QStringLiteral("file://") + writeWebPage(dir) + QLatin1Char('#') + QString::fromUtf8(field);
+        return std::pair{
+            QStringLiteral("/usr/bin/chromium"),
+            QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--password-store=basic"),
+                        QStringLiteral("--force-renderer-accessibility"),
+                        QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium")),
+                        QStringLiteral("--new-window"), url}};
+    };
+}
+
+class MainRoadApplication : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(MainRoadApplication, RightDoubleTapCorrects)
+{
+    runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chromium, MainRoadApplication,
+                         ::testing::Values(Case{"Input", chromiumOn("input"), "tovrik-web", nullptr,
+                                                webFieldText, "Done", "pasted in", true},
+                                           Case{"Textarea", chromiumOn("textarea"), "tovrik-web", nullptr,
+                                                webFieldText, "Done", "pasted in", true},
+                                           Case{"ContentEditable", chromiumOn("editable"), "tovrik-web",
+                                                nullptr, webFieldText, "Done", "pasted in", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

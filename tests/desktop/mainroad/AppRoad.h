@@ -1,0 +1,164 @@
+#pragma once
+// The main road in real applications that tests cannot drive from inside (browsers, an office
+// suite): the user's clipboard, and one case shape shared by every such application. Header-only,
+// so that the default desktop tests and the heavy ones share it.
+#include "Apps.h"
+#include "MainRoad.h"
+
+#include "tests/desktop/DesktopWait.h"
+#include "tests/desktop/XTestKeys.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace AppRoad {
+
+inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
+inline const QString kCorrected = QStringLiteral("I receive the letter");
+inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
+inline const QByteArray kPrivateBytes("\x01\x02private", 9);
+inline const QString kUserText = QStringLiteral("the user's own clipboard");
+inline const char *const kSecretHint = "x-kde-passwordManagerHint";
+
+// The user's clipboard: a text and a private format, owned by this process (the application the
+// user copied from, still running).
+inline void setUserClipboard()
+{
+    auto *saved = new QMimeData;
+    saved->setText(kUserText);
+    saved->setData(kPrivateFormat, kPrivateBytes);
+    QGuiApplication::clipboard()->setMimeData(saved);
+    waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000);
+}
+
+// Waits until the clipboard holds the user's text and private format again, with no secret hint.
+inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 5000)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    QStringList formats;
+    const bool back = waitUntil(
+        [&] {
+            const QMimeData *now = clipboard->mimeData();
+            formats = now ? now->formats() : QStringList();
+            return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateBytes &&
+                   !formats.contains(QLatin1String(kSecretHint));
+        },
+        timeoutMs);
+    if (back)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "clipboard now: " << clipboard->text().toStdString()
+                                         << " formats " << formats.join(' ').toStdString();
+}
+
+// A page with one field of each web kind; the fragment names the field that is focused with its
+// text selected, and the page's title always shows that field's text.
+inline QString writeWebPage(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("fields.html"));
+    QFile page(path);
+    page.open(QIODevice::WriteOnly);
+    page.write(R"(<!doctype html><html><head><meta charset="utf-8"><title>tovrik-web</title></head><body>
+<input id="input" size="40" value="I recieve teh letter">
+<textarea id="textarea" cols="40">I recieve teh letter</textarea>
+<div id="editable" contenteditable="true">I recieve teh letter</div>
+<script>
+const which = location.hash.slice(1);
+const field = document.getElementById(which);
+const text = () => field.value !== undefined ? field.value : field.textContent;
+const report = () => { document.title = 'tovrik-web ' + which + ': ' + text(); };
+field.addEventListener('input', report);
+window.addEventListener('load', () => {
+  field.focus();
+  if (field.select) field.select();
+  else { const range = document.createRange(); range.selectNodeContents(field);
+         const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); }
+  report();
+});
+</script></body></html>)");
+    return path;
+}
+
+// One application case: how to start it with the misspelt text selected and focused, how to read
+// the text back, and what the ending must be.
+struct Case
+{
+    const char *name;
+    // Program and arguments, given a private folder for its profile and files.
+    std::function<std::pair<QString, QStringList>(const QTemporaryDir &dir)> launch;
+    const char *windowName;                // a visible window of this name is the application's
+    std::function<void(App &app)> select;  // selects the text (none: selected already)
+    std::function<QString(App &app)> text; // the field's text now, as the application says
+    const char *outcome;                   // the chip's outcome
+    const char *logLine;                   // how the result went back
+    bool userClipboardBack;                // else the result is left on the clipboard
+};
+
+inline void PrintTo(const Case &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A right double tap in the application: the chip's outcome, the field, the log line and the
+// clipboard afterwards (every format of the user's, never a secret hint).
+inline void runCase(const Case &c)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Browsers and GTK programs load the accessibility bridge only when asked to.
+    environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ACCESSIBILITY_ENABLED"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    const auto [program, arguments] = c.launch(dir);
+    QString error;
+    auto app = App::start(program, arguments, QString::fromUtf8(c.windowName), &error, environment);
+    ASSERT_TRUE(app) << error.toStdString();
+    auto road = MainRoad::start({}, &error);
+    ASSERT_TRUE(road) << error.toStdString();
+    XTestKeys keys;
+    ASSERT_TRUE(app->activate());
+    if (c.select)
+        c.select(*app);
+    ASSERT_TRUE(waitUntil([&] { return c.text(*app) == kMisspelt; }, 60000)) << c.text(*app).toStdString();
+    setUserClipboard();
+
+    const qsizetype mark = road->programLog().size();
+    Hands::doubleTap(keys, Hands::rightShift);
+    EXPECT_EQ(road->waitForOutcome(mark, 60000).toStdString(), c.outcome);
+    const QString log = road->programLog().mid(mark);
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
+    if (c.userClipboardBack) {
+        EXPECT_TRUE(waitUntil([&] { return c.text(*app) == kCorrected; }, 20000))
+            << c.text(*app).toStdString();
+        EXPECT_TRUE(userClipboardIsBack(10000));
+    } else {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        EXPECT_TRUE(waitUntil([&] { return clipboard->text() == kCorrected; }, 10000))
+            << clipboard->text().toStdString();
+        EXPECT_FALSE(clipboard->mimeData()->formats().contains(QLatin1String(kSecretHint)));
+    }
+}
+
+// The web page's field text, from the browser window's title.
+inline QString webFieldText(App &app)
+{
+    const QString title = app.title();
+    const qsizetype colon = title.indexOf(QStringLiteral(": "));
+    if (!title.startsWith(QStringLiteral("tovrik-web ")) || colon < 0)
+        return {};
+    QString text = title.mid(colon + 2);
+    for (const QString &suffix : {QStringLiteral(" - Chromium"), QStringLiteral(" — Mozilla Firefox"),
+                                  QStringLiteral(" - Mozilla Firefox")})
+        if (text.endsWith(suffix))
+            text.chop(suffix.size());
+    return text;
+}
+
+} // namespace AppRoad

@@ -1,0 +1,77 @@
+// The main road in LibreOffice Writer and Firefox ESR (scripts/packages-heavy.txt): Writer's
+// paragraphs are written in place through accessibility, Firefox's web fields are pasted.
+#include "tests/desktop/mainroad/AppRoad.h"
+
+#include <QProcess>
+
+namespace {
+
+using namespace AppRoad;
+
+// The focused paragraph's text as the accessibility bus shows it, read by a separate AT-SPI client.
+QString writerText(App &app)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"),
+                 QString::number(app.pid())});
+    if (!probe.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tovrik-letter.fodt"));
+    QFile document(path);
+    document.open(QIODevice::WriteOnly);
+    document.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>I recieve teh letter</text:p></office:text></office:body></office:document>
+)");
+    document.close();
+    return {QStringLiteral("/usr/bin/soffice"),
+            {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+             QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("office")), path}};
+}
+
+void selectAll(App &app)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(app.window()),
+             QStringLiteral("ctrl+a")});
+}
+
+std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> firefoxOn(const char *field)
+{
+    return [field](const QTemporaryDir &dir) {
+        const QString url =
+            QStringLiteral("file://") + writeWebPage(dir) + QLatin1Char('#') + QString::fromUtf8(field);
+        const QString profile = dir.filePath(QStringLiteral("firefox"));
+        QDir().mkpath(profile);
+        return std::pair{QStringLiteral("/usr/bin/firefox-esr"),
+                         QStringList{QStringLiteral("--no-remote"), QStringLiteral("--new-instance"),
+                                     QStringLiteral("--profile"), profile, url}};
+    };
+}
+
+class HeavyApplication : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(HeavyApplication, RightDoubleTapCorrects)
+{
+    runCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
+                         ::testing::Values(Case{"WriterParagraph", writer, "tovrik-letter", selectAll,
+                                                writerText, "Done", "through accessibility", true},
+                                           Case{"FirefoxInput", firefoxOn("input"), "tovrik-web", nullptr,
+                                                webFieldText, "Done", "pasted in", true},
+                                           Case{"FirefoxTextarea", firefoxOn("textarea"), "tovrik-web",
+                                                nullptr, webFieldText, "Done", "pasted in", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
