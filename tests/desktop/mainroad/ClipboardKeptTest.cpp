@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRect>
 #include <QTcpServer>
 #include <QTcpSocket>
 
