@@ -194,11 +194,15 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
             g_object_unref(application);
             continue;
         }
-        // States and children are read from the application every time: Qt Quick does not announce
-        // every focus change nor the items it adds after its window shows, so a cached state set or
-        // child list goes stale and its focused field is never found.
-        atspi_accessible_set_cache_mask(
-            application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
+        // A Qt application's states and children are read from it every time: Qt Quick does not
+        // announce every focus change nor the items it adds after its window shows, so a cached
+        // state set or child list goes stale and its focused field is never found. Other toolkits
+        // keep the cache: without it libatspi fetches states inside its own D-Bus dispatch while it
+        // handles a GTK application's events, and deadlocks there.
+        const bool qt = countsUtf16(application);
+        if (qt)
+            atspi_accessible_set_cache_mask(
+                application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
         const int windows = childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);
@@ -210,7 +214,7 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
                 if (!focused)
                     focused = findFocused(window, 0, visited, budget);
                 if (focused) {
-                    result = std::make_shared<AtspiElement>(focused, pid, countsUtf16(application));
+                    result = std::make_shared<AtspiElement>(focused, pid, qt);
                     g_object_unref(focused);
                 }
             }
