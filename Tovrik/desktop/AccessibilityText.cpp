@@ -36,9 +36,9 @@ bool processHasEnded(qint32 pid)
     return state == 'Z' || state == 'X';
 }
 
-// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste:
-// the check waits this long for the text to change before it judges.
-constexpr double pasteSettle = 1.0;
+// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste, and
+// on a busy machine seconds after: the check waits this long for the text to change before it judges.
+constexpr double pasteSettle = 3.0;
 constexpr double pasteSettlePoll = 0.02;
 // How long a field missed after the copy is looked for again at the put-back, and how often.
 constexpr double rebindWait = 1.5;
