@@ -52,7 +52,13 @@ TEST_P(KeyPosterTest, TheFocusedWindowReceivesTheApplicationsStroke)
     if (terminal) {
         // Nothing reaches the window: a key posted now arrives before any stroke could have.
         EXPECT_TRUE(QCoro::waitFor(poster.post(EditKey::copy, QString())));
-        EXPECT_TRUE(waitUntil([&] { return target->keys() == QStringList{"Ctrl+C"}; }))
+        // The probe's own Control may be seen alone before its C; only whole strokes count.
+        const auto strokes = [&] {
+            QStringList seen = target->keys();
+            seen.removeIf([](const QString &key) { return key.endsWith(QStringLiteral("Control")); });
+            return seen;
+        };
+        EXPECT_TRUE(waitUntil([&] { return strokes() == QStringList{"Ctrl+C"}; }))
             << "keys seen: " << target->keys().join(' ').toStdString();
         return;
     }
