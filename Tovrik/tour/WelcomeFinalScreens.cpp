@@ -12,6 +12,7 @@
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFrame>
@@ -94,6 +95,9 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 class AccessibilityScreen final : public TourScreen
 {
+    // Its texts are looked up under its own name, where the string table files them.
+    Q_DECLARE_TR_FUNCTIONS(AccessibilityScreen)
+
 public:
     AccessibilityScreen(WelcomeWindowController &controller, QWidget *parent)
         : TourScreen(parent), m_controller(controller)
@@ -152,6 +156,9 @@ private:
 
 class SignInScreen final : public TourScreen
 {
+    // Its texts are looked up under its own name, where the string table files them.
+    Q_DECLARE_TR_FUNCTIONS(SignInScreen)
+
 public:
     SignInScreen(WelcomeWindowController &controller, QWidget *parent)
         : TourScreen(parent), m_controller(controller)
@@ -268,6 +275,9 @@ private:
 
 class FinishScreen final : public TourScreen
 {
+    // Its texts are looked up under its own name, where the string table files them.
+    Q_DECLARE_TR_FUNCTIONS(FinishScreen)
+
 public:
     FinishScreen(WelcomeWindowController &controller, QWidget *parent)
         : TourScreen(parent), m_controller(controller)
