@@ -220,6 +220,7 @@ void AppController::showSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+    qCInfo(lcApp) << "settings window shown";
 }
 
 std::unique_ptr<QWidget> AppController::makeSettings()

@@ -49,15 +49,12 @@ QString idForPath(const QString &path, const QStringList &folders)
     return relative;
 }
 
-std::optional<Entry> read(const QString &path, const QString &id, const QString &locale)
+std::optional<QHash<QString, QString>> mainGroup(const QString &path)
 {
     QFile file(path);
     if (file.size() > largestEntry || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
-    // Name[de_CH], then Name[de], then Name.
-    const QString full = QStringLiteral("Name[%1]").arg(locale);
-    const QString language = QStringLiteral("Name[%1]").arg(locale.section('_', 0, 0));
-    QString byFull, byLanguage, plain, icon;
+    QHash<QString, QString> keys;
     bool inMainGroup = false;
     bool sawMainGroup = false;
     QTextStream in(&file);
@@ -71,24 +68,28 @@ std::optional<Entry> read(const QString &path, const QString &id, const QString 
             continue;
         }
         const qsizetype equals = line.indexOf('=');
-        if (!inMainGroup || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == full)
-            byFull = value;
-        else if (key == language)
-            byLanguage = value;
-        else if (key == QLatin1String("Name"))
-            plain = value;
-        else if (key == QLatin1String("Icon"))
-            icon = value;
+        if (inMainGroup && equals > 0)
+            keys.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
     if (!sawMainGroup)
         return std::nullopt;
+    return keys;
+}
+
+std::optional<Entry> read(const QString &path, const QString &id, const QString &locale)
+{
+    const auto keys = mainGroup(path);
+    if (!keys)
+        return std::nullopt;
+    // Name[de_CH], then Name[de], then Name.
+    const QString byFull = keys->value(QStringLiteral("Name[%1]").arg(locale));
+    const QString byLanguage = keys->value(QStringLiteral("Name[%1]").arg(locale.section('_', 0, 0)));
+    const QString icon = keys->value(QStringLiteral("Icon"));
     Entry entry;
     entry.id = id;
-    entry.name = !byFull.isEmpty() ? byFull : !byLanguage.isEmpty() ? byLanguage : plain;
+    entry.name = !byFull.isEmpty()       ? byFull
+                 : !byLanguage.isEmpty() ? byLanguage
+                                         : keys->value(QStringLiteral("Name"));
     entry.iconName = icon.contains('/') ? QString() : icon;
     return entry;
 }

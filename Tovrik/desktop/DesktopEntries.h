@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,10 @@ QStringList applicationDirectories();
 // The id a .desktop file has in the folder it lies under; the file's name when it lies under
 // none of them. Empty when the path does not end in ".desktop".
 QString idForPath(const QString &path, const QStringList &folders = applicationDirectories());
+
+// The keys and values of a file's [Desktop Entry] group, as written; none when the file cannot be
+// read, is too large to be an application's, or has no such group.
+std::optional<QHash<QString, QString>> mainGroup(const QString &path);
 
 // The entry of the [Desktop Entry] group of a file; none when the file cannot be read or has no
 // such group. `locale` as in "de_CH".

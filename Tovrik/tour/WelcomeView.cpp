@@ -19,6 +19,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -157,6 +158,14 @@ WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
     connect(m_showMe, &QPushButton::clicked, this, [this] { m_controller.showMe(); });
     connect(m_skip, &QPushButton::clicked, this, [this] { m_controller.skipTour(); });
     connect(m_continue, &QPushButton::clicked, this, [this] { m_controller.continueTour(); });
+    // A default button answers Return only inside a dialog; the tour is a window of its own.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_continue->isEnabled())
+                m_continue->click();
+        });
+    }
     connect(&controller, &WelcomeWindowController::changed, this, &WelcomeView::refresh);
     connect(&controller, &WelcomeWindowController::screenChanged, this, &WelcomeView::rebuild);
     connect(&controller.app().preferences, &Preferences::liningChanged, this, &WelcomeView::applyTint);

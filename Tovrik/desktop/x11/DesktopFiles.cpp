@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/DesktopFiles.h"
 
+#include "Tovrik/desktop/DesktopEntries.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,29 +21,13 @@ struct Entry
 Entry entryOf(const QString &path)
 {
     Entry entry;
-    QFile file(path);
-    if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const auto keys = DesktopEntries::mainGroup(path);
+    if (!keys)
         return entry;
-    QTextStream in(&file);
-    bool inMainGroup = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith('[')) {
-            if (inMainGroup)
-                break;
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inMainGroup || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("StartupWMClass"))
-            entry.startupClass = value;
-        else if (key == QLatin1String("Categories"))
-            entry.terminal = value.split(';', Qt::SkipEmptyParts).contains(QLatin1String("TerminalEmulator"));
-    }
+    entry.startupClass = keys->value(QStringLiteral("StartupWMClass"));
+    entry.terminal = keys->value(QStringLiteral("Categories"))
+                         .split(';', Qt::SkipEmptyParts)
+                         .contains(QLatin1String("TerminalEmulator"));
     return entry;
 }
 
@@ -49,18 +35,7 @@ Entry entryOf(const QString &path)
 
 QStringList DesktopFiles::applicationDirectories()
 {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QLatin1String("/.local/share");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    // Earlier folders take precedence, as in the desktop-entry lookup.
-    QStringList folders{home + QLatin1String("/applications")};
-    for (const QString &dir : dataDirs.split(':', Qt::SkipEmptyParts))
-        folders << dir + QLatin1String("/applications");
-    folders.removeDuplicates();
-    return folders;
+    return DesktopEntries::applicationDirectories();
 }
 
 void DesktopFiles::refreshIfChanged()

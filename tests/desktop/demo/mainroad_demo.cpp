@@ -9,6 +9,7 @@
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
 
+#include <QProcess>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -200,6 +201,22 @@ int main(int argc, char **argv)
             say(QStringLiteral("  (the offline engine cannot restyle: it refuses, and the chip says so "
                                "honestly; with --engine simple or an upstream model this step rewrites)"));
         Hands::pause(1.0);
+    }
+    // A second start hands over to the running program, which opens its settings window.
+    say(QStringLiteral("a second start of the program: the running one opens its settings"));
+    QProcess second;
+    second.setProcessEnvironment(road->programEnvironment());
+    second.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    const bool handedOver = second.waitForFinished(10000) && second.exitCode() == 0;
+    if (!handedOver)
+        second.kill();
+    if (handedOver && road->waitForLog(QStringLiteral("settings window shown"), 0, 10000)) {
+        Hands::pause(1.0);
+        say(QStringLiteral("  screenshot of the settings window: %1")
+                .arg(shot(shots + QStringLiteral("/settings.png"))));
+    } else {
+        say(QStringLiteral("  (the settings window did not open)"));
+        ++failures;
     }
     road->stopProgram();
     say(QStringLiteral("stopped the program and the sample editor"));
