@@ -33,7 +33,7 @@ const QString kMisspelt = QStringLiteral("I recieve teh letter");
 const QString kCorrected = QStringLiteral("I receive the letter");
 const QString kUserText = QStringLiteral("the user's own clipboard");
 const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
-const QByteArray kPrivateData("\x01\x02private\x00data", 14);
+const QByteArray kPrivateData("\x01\x02private\x00" "data", 14);
 
 // Ceilings for a broken run only; the client's own idle time-out is 20 s.
 constexpr int kOutcomeMs = 60000;
