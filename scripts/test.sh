@@ -31,9 +31,8 @@ if [ "${TOVRIK_SANITIZE:-1}" != 0 ]; then
     sanitized_labels='^(unit|keychain)$'
     [ "${TOVRIK_SANITIZE_DESKTOP:-0}" = 1 ] && sanitized_labels='^(unit|keychain|desktop)$'
     # Known and not yet mended: two coroutines still waiting for a signal when their test ends
-    # (the metrics' quit flush, a sign-in whose browser never answers) leak their frames; and the
-    # crash-capture child that throws has failed once under the sanitizer on a loaded machine.
-    known='MetricsQuit\.TheApplicationsQuitCallReturnsWithNothingInFlight|AccountControllerTest\.AnExpiredOrUsedCodeShowsItsText|CrashCapture\.AnUncaughtExceptionLeavesARecordNamingIt'
+    # (the metrics' quit flush, a sign-in whose browser never answers) leak their frames.
+    known='MetricsQuit\.TheApplicationsQuitCallReturnsWithNothingInFlight|AccountControllerTest\.AnExpiredOrUsedCodeShowsItsText'
     ctest --output-on-failure -j "$(nproc)" --timeout 600 -L "$sanitized_labels" -E "$known" "$@"
 fi
 
