@@ -71,7 +71,8 @@ QByteArray SettingsHost::command(const QByteArray &line)
     m_process.write(line + "\n");
     while (true) {
         const QByteArray answer = readLine(replyTimeoutMs);
-        if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown")
+        if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
+            answer == "active" || answer == "inactive")
             return answer;
     }
 }

@@ -137,6 +137,9 @@ TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     auto other = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
     ASSERT_TRUE(other) << error.toStdString();
     ASSERT_TRUE(other->activate());
+    // The refresh follows the program becoming active again, so it must first have seen itself
+    // leave.
+    ASSERT_TRUE(waitUntil([&] { return host->command("state") == "inactive"; }));
     ASSERT_EQ(host->command("activate"), "ok");
     EXPECT_TRUE(host->waitFor("Waiting for your approval in System Settings"))
         << joined(host->names()).toStdString();

@@ -145,6 +145,9 @@ int main(int argc, char **argv)
             // The user comes back to the program.
             window.present();
             reply("ok");
+        } else if (command == "state") {
+            // Whether the program counts as the active one, as the window's refresh sees it.
+            reply(QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "inactive");
         } else if (command == "popup") {
             reply(QApplication::activePopupWidget() ? "ok" : "failed");
         } else if (command == "escape") {
