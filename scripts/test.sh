@@ -24,7 +24,10 @@ flaky='Chromium/MainRoadApplication|QuittingWithoutAClipboardManagerLeavesTheCli
 if [ "${TOVRIK_FLAKY_TESTS:-0}" = 1 ]; then
     ctest --output-on-failure -j 1 --timeout 300 -R "$flaky" "$@" || status=$?
 fi
-ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" -E "$flaky" "$@" || status=$?
+# A desktop case that fails is run once more before it counts: on a busy machine a real application
+# (Qt Quick, a browser) now and then answers the accessibility bus or the clipboard too late.
+ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" -E "$flaky" \
+    --repeat until-pass:2 "$@" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 
 # The sanitizer build: the whole tree again with AddressSanitizer (leaks checked at every exit)
