@@ -1,22 +1,40 @@
-// The program's own latency on the main road, with a local server that answers at once: from the
-// second Shift release to the rewrite request arriving at the server, and from the server's "done"
-// to the text in the field. The 0.4 s quiet-keys wait (the program holds the write until no key
-// has gone down for that long; Shift changes are no key downs) is measured apart, with a key typed
-// right after the gesture. Run inside a desktop session:
-//   scripts/with-desktop-session.sh --wm build/bench/mainroad_latency [runs]
-// Both ends read CLOCK_MONOTONIC, so the server's times and the key times compare directly.
+// The program's own latency on the main road, with a local server that answers at once, beside the
+// desktop's own floor measured in the same run and session:
+// - the way in: from the second Shift release to the rewrite request arriving at the server;
+// - the way back: from the server's "done" to the text in the field;
+// - each stage of both, from the program's stage marks (debug lines "stage <name> at <seconds>");
+// - the floor: a bare accessibility snapshot of the same focused field (find the application, its
+//   active window and focused element, read the selection, its text and its rectangle) and a bare
+//   copy round of the same text (copy key through XTest -> the clipboard's new owner is announced
+//   -> its text read);
+// - the program's start: from exec to the key tap running and to the tray icon registered with a
+//   StatusNotifierWatcher (the tests' own panel).
+// For a Qt field and a GTK field. The 0.4 s quiet-keys wait (the program holds the write until no
+// key has gone down for that long; Shift changes are no key downs) is measured apart, with a key
+// typed right after the gesture. Run inside a desktop session:
+//   scripts/with-desktop-session.sh --wm build/bench/mainroad_latency [runs per field]
+// Every time here and in the program's marks is CLOCK_MONOTONIC, so they compare directly.
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
+#include "tests/desktop/shell/Panel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <atspi/atspi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace {
@@ -60,99 +78,320 @@ public:
 private:
     QTcpServer m_server;
 
+    // Connections are kept open between requests, as the program's own server keeps them (its
+    // stream is chunked): the program's warm-up connects ahead of the request.
     void onRead(QTcpSocket *socket, QByteArray &buffer)
     {
         if (buffer.isEmpty() && socket->bytesAvailable() && socket->peek(20).startsWith("POST /v1/rewrite"))
             requestArrived = monotonic();
         buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray &line : buffer.left(headerEnd).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray head = buffer.left(headerEnd);
-        buffer.remove(0, headerEnd + 4 + length);
-        if (head.startsWith("POST /v1/rewrite")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                          "Connection: close\r\n\r\n");
-            socket->write("event: delta\ndata: {\"text\":\"" + kCorrected.toUtf8() + "\"}\n\n");
-            socket->write("event: done\ndata: {\"inputTokens\":4,\"outputTokens\":4}\n\n");
-            socket->flush();
-            doneSent = monotonic();
-            socket->disconnectFromHost();
-        } else if (head.startsWith("HEAD")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-        } else {
-            socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+        for (;;) {
+            const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : buffer.left(headerEnd).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() < headerEnd + 4 + length)
+                return;
+            const QByteArray head = buffer.left(headerEnd);
+            buffer.remove(0, headerEnd + 4 + length);
+            if (head.startsWith("POST /v1/rewrite")) {
+                const auto chunk = [](const QByteArray &data) {
+                    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+                };
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n");
+                socket->write(chunk("event: delta\ndata: {\"text\":\"" + kCorrected.toUtf8() + "\"}\n\n"));
+                socket->write(chunk("event: done\ndata: {\"inputTokens\":4,\"outputTokens\":4}\n\n"));
+                socket->write("0\r\n\r\n");
+                socket->flush();
+                doneSent = monotonic();
+            } else if (head.startsWith("HEAD")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+            }
         }
     }
 };
 
-struct Figures
+// Figures in seconds, summarised as median and 95th percentile (the nearest rank).
+struct Series
 {
-    std::vector<double> releaseToCopy, copyToRequest, releaseToRequest, doneToField, keyToField;
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    double rank(double fraction) const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t at = size_t(std::ceil(fraction * double(sorted.size()))) - 1;
+        return sorted[std::min(at, sorted.size() - 1)];
+    }
+    double median() const { return rank(0.5); }
+    double p95() const { return rank(0.95); }
 };
 
-// The time (CLOCK_MONOTONIC, from the log's pattern) of the last line holding `needle`.
-double loggedAt(const QString &log, const QString &needle)
+// Stage durations in the order the stages first came, each from the mark before it.
+struct Stages
 {
-    const qsizetype at = log.lastIndexOf(needle);
-    if (at < 0)
-        return 0;
-    const qsizetype lineStart = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
-    return log.mid(lineStart, at - lineStart).trimmed().section(QLatin1Char(' '), 0, 0).toDouble();
+    std::vector<QString> order;
+    std::map<QString, Series> times;
+    void add(const QString &name, double seconds)
+    {
+        if (!times.count(name))
+            order.push_back(name);
+        times[name].add(seconds);
+    }
+};
+
+struct Mark
+{
+    QString name;
+    double at = 0;
+};
+
+// The stage marks the program logged from character `from` on.
+std::vector<Mark> marksSince(const QString &log, qsizetype from)
+{
+    static const QRegularExpression line(QStringLiteral("stage (.+) at (\\d+\\.\\d+)"));
+    std::vector<Mark> marks;
+    for (auto it = line.globalMatch(log.mid(from)); it.hasNext();) {
+        const auto match = it.next();
+        marks.push_back({match.captured(1), match.captured(2).toDouble()});
+    }
+    return marks;
 }
 
-void report(const char *what, std::vector<double> values)
+// Adds the stages between `start` and `end` (times of the benchmark), each timed from the mark
+// before it (the first from `start`), and the rest up to `end` as the stage `last`.
+void addStages(Stages &stages, const std::vector<Mark> &marks, double start, double end, const QString &last)
 {
-    if (values.empty())
+    double previous = start;
+    for (const Mark &mark : marks) {
+        if (mark.at < start || mark.at > end)
+            continue;
+        stages.add(mark.name, mark.at - previous);
+        previous = mark.at;
+    }
+    stages.add(last, end - previous);
+}
+
+void printLine(const QString &what, const Series &series)
+{
+    if (series.values.empty())
         return;
-    std::sort(values.begin(), values.end());
-    std::printf("%-52s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", what,
-                values[values.size() / 2] * 1000, values.front() * 1000, values.back() * 1000, values.size());
+    std::printf("  %-50s median %7.2f ms   p95 %7.2f ms\n", qPrintable(what), series.median() * 1000,
+                series.p95() * 1000);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void printStages(const Stages &stages)
 {
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    InstantServer server;
-    if (!server.listen()) {
-        std::fprintf(stderr, "cannot listen\n");
-        return 1;
-    }
-    // Program log lines carry their monotonic time, to split the road at the copy.
-    qputenv("QT_MESSAGE_PATTERN", "%{time boot} %{category}: %{message}");
-    QString error;
-    auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
-    MainRoad::Options options;
-    options.externalServer = server.url();
-    options.externalToken = kToken;
-    auto road = target ? MainRoad::start(options, &error) : nullptr;
-    if (!road) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    XTestKeys keys;
-    target->activate();
-    target->focus(QStringLiteral("line"));
+    for (const QString &name : stages.order)
+        printLine(QStringLiteral("    ") + name, stages.times.at(name));
+}
 
-    Figures figures;
+// --- The floor ---------------------------------------------------------------------------------
+
+struct Held
+{
+    AtspiAccessible *p = nullptr;
+    explicit Held(AtspiAccessible *object) : p(object) {}
+    ~Held()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+};
+
+// The selection of a field, its text and its rectangle; false when it has no selection.
+bool readSelection(AtspiAccessible *field)
+{
+    AtspiText *text = atspi_accessible_get_text_iface(field);
+    if (!text)
+        return false;
+    GError *error = nullptr;
+    AtspiRange *range = atspi_text_get_selection(text, 0, &error);
+    g_clear_error(&error);
+    const bool found = range;
+    if (range) {
+        g_free(atspi_text_get_text(text, range->start_offset, range->end_offset, &error));
+        g_clear_error(&error);
+        g_free(atspi_text_get_range_extents(text, range->start_offset, range->end_offset,
+                                            ATSPI_COORD_TYPE_SCREEN, &error));
+        g_clear_error(&error);
+        g_free(range);
+    }
+    g_object_unref(text);
+    return found;
+}
+
+// The first focused element below `node`, depth first (Qt offers no collection to ask at once).
+AtspiAccessible *focusedBelow(AtspiAccessible *node, int depth)
+{
+    GError *error = nullptr;
+    const int count = depth > 40 ? 0 : atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        AtspiStateSet *states = atspi_accessible_get_state_set(child);
+        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        if (states)
+            g_object_unref(states);
+        if (focused)
+            return child;
+        AtspiAccessible *found = focusedBelow(child, depth + 1);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// A bare accessibility snapshot of the focused field of process `pid`, as a screen reader would take
+// it: the application by its process, its active window, the focused element in it (asked in one
+// call where the toolkit offers it), then the selection, its text and its rectangle, with libatspi's
+// own caches as a screen reader has them. False when no field was found.
+bool bareSnapshot(qint64 pid)
+{
+    Held desktop(atspi_get_desktop(0));
+    GError *error = nullptr;
+    const int applications = atspi_accessible_get_child_count(desktop.p, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < applications; ++i) {
+        Held application(atspi_accessible_get_child_at_index(desktop.p, i, &error));
+        g_clear_error(&error);
+        if (!application.p || atspi_accessible_get_process_id(application.p, &error) != guint(pid)) {
+            g_clear_error(&error);
+            continue;
+        }
+        const int windows = atspi_accessible_get_child_count(application.p, &error);
+        g_clear_error(&error);
+        for (int j = 0; j < windows; ++j) {
+            Held window(atspi_accessible_get_child_at_index(application.p, j, &error));
+            g_clear_error(&error);
+            if (!window.p)
+                continue;
+            AtspiStateSet *states = atspi_accessible_get_state_set(window.p);
+            const bool active = states && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+            if (states)
+                g_object_unref(states);
+            if (!active)
+                continue;
+            AtspiCollection *collection = atspi_accessible_get_collection_iface(window.p);
+            if (!collection) {
+                AtspiAccessible *field = focusedBelow(window.p, 0);
+                const bool read = field && readSelection(field);
+                if (field)
+                    g_object_unref(field);
+                return read;
+            }
+            AtspiStateType focused[] = {ATSPI_STATE_FOCUSED};
+            GArray *stateArray = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+            g_array_append_vals(stateArray, focused, 1);
+            AtspiStateSet *wanted = atspi_state_set_new(stateArray);
+            g_array_free(stateArray, TRUE);
+            AtspiMatchRule *rule = atspi_match_rule_new(
+                wanted, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+            g_object_unref(wanted);
+            GArray *matches = atspi_collection_get_matches(
+                collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 4, TRUE, &error);
+            g_clear_error(&error);
+            g_object_unref(rule);
+            g_object_unref(collection);
+            AtspiAccessible *field = nullptr;
+            for (guint k = 0; matches && k < matches->len; ++k) {
+                AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, k);
+                if (match && match != window.p)
+                    field = match;
+            }
+            const bool read = field && readSelection(field);
+            for (guint k = 0; matches && k < matches->len; ++k)
+                if (AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, k))
+                    g_object_unref(match);
+            if (matches)
+                g_array_free(matches, TRUE);
+            return read;
+        }
+    }
+    return false;
+}
+
+// A bare copy round: the copy key through XTest, the clipboard's new owner announced to this
+// process (XFixes), its text read. The time, or a negative number when no copy came.
+double bareCopy(XTestKeys &keys, const QString &expected)
+{
+    constexpr unsigned kControl = 37, kC = 54;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QEventLoop loop;
+    const auto changed = QObject::connect(clipboard, &QClipboard::changed, &loop, [&](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            loop.quit();
+    });
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    const double start = monotonic();
+    keys.key(kControl, true);
+    keys.key(kC, true);
+    keys.key(kC, false);
+    keys.key(kControl, false);
+    loop.exec();
+    const QString text = clipboard->text(QClipboard::Clipboard);
+    const double end = monotonic();
+    QObject::disconnect(changed);
+    return text == expected ? end - start : -1;
+}
+
+struct Floor
+{
+    Series snapshot, copy;
+};
+
+void measureFloor(Floor &floor, TargetWindow &target, XTestKeys &keys, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        target.setText(QStringLiteral("line"), kMisspelt);
+        target.select(QStringLiteral("line"), 0, int(kMisspelt.size()));
+        Hands::pause(0.05);
+        const double start = monotonic();
+        if (bareSnapshot(target.pid()))
+            floor.snapshot.add(monotonic() - start);
+        const double copied = bareCopy(keys, kMisspelt);
+        if (copied >= 0)
+            floor.copy.add(copied);
+    }
+}
+
+// --- The program -------------------------------------------------------------------------------
+
+struct Road
+{
+    Series releaseToRequest, doneToField, keyToField;
+    Stages in, back;
+};
+
+void measureRoad(Road &road, MainRoad &program, TargetWindow &target, InstantServer &server, XTestKeys &keys,
+                 int runs)
+{
     // Odd runs type a key (F5, which a line field ignores) right after the gesture: the write then
     // waits for 0.4 s of quiet from that key down.
     constexpr unsigned kF5 = 71;
     for (int run = 0; run < 2 * runs; ++run) {
         const bool typing = run % 2 == 1;
-        target->setText(QStringLiteral("line"), kMisspelt);
-        target->select(QStringLiteral("line"), 0, int(kMisspelt.size()));
+        target.setText(QStringLiteral("line"), kMisspelt);
+        target.select(QStringLiteral("line"), 0, int(kMisspelt.size()));
         server.requestArrived = server.doneSent = 0;
         Hands::pause(0.3);
+        const qsizetype logFrom = program.programLog().size();
 
         Hands::doubleTap(keys, Hands::rightShift);
         const double secondRelease = monotonic();
@@ -167,7 +406,7 @@ int main(int argc, char **argv)
         // Tight polling of the target: each look is one line over a pipe.
         const bool landed = waitUntil(
             [&] {
-                if (target->field(QStringLiteral("line")).text != kCorrected)
+                if (target.field(QStringLiteral("line")).text != kCorrected)
                     return false;
                 fieldChanged = monotonic();
                 return true;
@@ -177,25 +416,135 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "run %d did not complete\n", run + 1);
             continue;
         }
+        // The last marks (the put-back) may come after the field changed.
+        program.waitForLog(QStringLiteral("stage put back"), logFrom, 2000);
         if (typing) {
-            figures.keyToField.push_back(fieldChanged - keyDown);
-        } else {
-            const double copied = loggedAt(road->programLog(), QStringLiteral("the copy arrived"));
-            if (copied > 0) {
-                figures.releaseToCopy.push_back(copied - secondRelease);
-                figures.copyToRequest.push_back(server.requestArrived - copied);
-            }
-            figures.releaseToRequest.push_back(server.requestArrived - secondRelease);
-            figures.doneToField.push_back(fieldChanged - server.doneSent);
+            road.keyToField.add(fieldChanged - keyDown);
+            continue;
         }
+        const std::vector<Mark> marks = marksSince(program.programLog(), logFrom);
+        road.releaseToRequest.add(server.requestArrived - secondRelease);
+        road.doneToField.add(fieldChanged - server.doneSent);
+        addStages(road.in, marks, secondRelease, server.requestArrived,
+                  QStringLiteral("(the request reaches the server)"));
+        addStages(road.back, marks, server.doneSent, fieldChanged,
+                  QStringLiteral("(the field is seen changed)"));
         Hands::pause(1.0); // the chip hides
     }
-    std::printf("main road, correction of a 20-character selection in a Qt line field:\n");
-    report("second Shift release -> request at the server", figures.releaseToRequest);
-    report("  of which: release -> the copy arrived", figures.releaseToCopy);
-    report("  of which: the copy arrived -> request at the server", figures.copyToRequest);
-    report("server's done -> text in the field", figures.doneToField);
-    report("a key down after the gesture -> text in the field", figures.keyToField);
-    std::printf("(the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
-    return figures.releaseToRequest.empty() ? 1 : 0;
+}
+
+void printToolkit(const char *name, const Floor &floor, const Road &road)
+{
+    const double floorIn = floor.snapshot.median() + floor.copy.median();
+    std::printf("\n== %s line field, a 20-character selection ==\n", name);
+    std::printf(" the desktop's floor (same field, same session):\n");
+    printLine(QStringLiteral("bare focus snapshot"), floor.snapshot);
+    printLine(QStringLiteral("bare copy round (key -> owner change -> text)"), floor.copy);
+    std::printf("  %-50s        %7.2f ms\n", "floor of the way in (sum of the medians)", floorIn * 1000);
+    std::printf(" the program:\n");
+    printLine(QStringLiteral("second Shift release -> request at the server"), road.releaseToRequest);
+    printStages(road.in);
+    printLine(QStringLiteral("server's done -> text in the field"), road.doneToField);
+    printStages(road.back);
+    printLine(QStringLiteral("a key down after the gesture -> text in the field"), road.keyToField);
+    std::printf("  (the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
+    if (floorIn > 0 && !road.releaseToRequest.values.empty()) {
+        std::printf(" program / floor, way in: median %.2fx   p95 %.2fx\n",
+                    road.releaseToRequest.median() / floorIn, road.releaseToRequest.p95() / floorIn);
+        const auto stage = [&](const char *stageName) {
+            const auto it = road.in.times.find(QString::fromLatin1(stageName));
+            return it == road.in.times.end() ? 0.0 : it->second.median();
+        };
+        if (floor.snapshot.median() > 0)
+            std::printf(" program / floor, the gesture's focus snapshot: %.2fx\n",
+                        stage("focus snapshot") / floor.snapshot.median());
+        if (floor.copy.median() > 0)
+            std::printf(" program / floor, copy key -> copy arrived: %.2fx\n",
+                        stage("copy arrived") / floor.copy.median());
+    }
+}
+
+// Starts the program `times` times; exec -> key tap running (its mark) and exec -> tray icon
+// registered with the panel.
+void measureStart(MainRoad &program, Panel &panel, int times, Series &toKeyTap, Series &toTray)
+{
+    for (int i = 0; i < times; ++i) {
+        const QString before = panel.item();
+        program.stopProgram();
+        const double exec = monotonic();
+        if (!program.restartProgram())
+            continue;
+        const std::vector<Mark> marks = marksSince(program.programLog(), 0);
+        for (const Mark &mark : marks)
+            if (mark.name == QLatin1String("key tap running"))
+                toKeyTap.add(mark.at - exec);
+        if (waitUntil([&] { return !panel.item().isEmpty() && panel.item() != before; }, 20000))
+            toTray.add(monotonic() - exec);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    atspi_init();
+    InstantServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    Panel panel;
+    if (!panel.ok())
+        std::fprintf(stderr, "no panel of our own: the tray is not measured\n");
+    // The program's stage marks, to split the road stage by stage.
+    qputenv("QT_LOGGING_RULES", "app.tovrik.*=true");
+    QString error;
+    MainRoad::Options options;
+    options.externalServer = server.url();
+    options.externalToken = kToken;
+    const double exec = monotonic();
+    auto program = MainRoad::start(options, &error);
+    if (!program) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    Series toKeyTap, toTray;
+    for (const Mark &mark : marksSince(program->programLog(), 0))
+        if (mark.name == QLatin1String("key tap running"))
+            toKeyTap.add(mark.at - exec);
+    if (panel.ok() && panel.waitForItem(20000))
+        toTray.add(monotonic() - exec);
+    if (panel.ok())
+        measureStart(*program, panel, 4, toKeyTap, toTray);
+
+    XTestKeys keys;
+    struct Case
+    {
+        const char *name;
+        TargetWindow::Toolkit toolkit;
+    };
+    bool complete = true;
+    for (const Case &c : {Case{"Qt", TargetWindow::Toolkit::Qt}, Case{"GTK", TargetWindow::Toolkit::Gtk}}) {
+        auto target = TargetWindow::launch(c.toolkit, &error);
+        if (!target) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        target->activate();
+        target->focus(QStringLiteral("line"));
+        Floor floor;
+        Road road;
+        // The floor before and after the program's runs, so a load that comes and goes weighs on both.
+        measureFloor(floor, *target, keys, runs / 2 + 1);
+        measureRoad(road, *program, *target, server, keys, runs);
+        measureFloor(floor, *target, keys, runs / 2 + 1);
+        printToolkit(c.name, floor, road);
+        complete = complete && !road.releaseToRequest.values.empty();
+    }
+    std::printf("\n== the program's start ==\n");
+    printLine(QStringLiteral("exec -> key tap running"), toKeyTap);
+    printLine(QStringLiteral("exec -> tray icon registered with the panel"), toTray);
+    return complete ? 0 : 1;
 }

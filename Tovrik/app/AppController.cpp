@@ -30,6 +30,7 @@
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/MetricsVersion.h"
 #include "TovrikCore/prefs/Preferences.h"
+#include "TovrikCore/runtime/StageTrace.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -180,8 +181,10 @@ void AppController::start()
     // On first run the tour asks for the permission itself.
     const FirstRun::Plan plan = FirstRun::plan(m_preferences->welcomeSeen(), m_accessibility->isTrusted());
     const bool promptWanted = plan.promptAccessibility;
-    if (plan.startTap && m_monitor->start())
+    if (plan.startTap && m_monitor->start()) {
         qCInfo(lcApp) << "key tap started";
+        StageTrace::mark("key tap running");
+    }
     m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         if (promptWanted)
@@ -207,6 +210,7 @@ void AppController::pollPermission()
     m_accessibilityGrant->setHasAccessibility(true);
     m_permissionPoll.reset();
     qCInfo(lcApp) << "key tap started";
+    StageTrace::mark("key tap running");
 }
 
 void AppController::showSettings()

@@ -3,6 +3,7 @@
 #include "Tovrik/desktop/PasteItem.h"
 #include "TovrikCore/pasteboard/ChromiumCustomData.h"
 #include "TovrikCore/pasteboard/LineCopy.h"
+#include "TovrikCore/runtime/StageTrace.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -125,6 +126,7 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
         co_return text;
     }
     const bool posted = co_await post(EditKey::copy);
+    StageTrace::mark("copy key");
     if (!*alive)
         co_return std::nullopt;
     if (!posted) {
@@ -188,6 +190,7 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
     const double writtenAt = clock.continuous() - origin;
     if (!co_await post(EditKey::paste))
         qCWarning(lcClipboard) << "the paste key could not be posted";
+    StageTrace::mark("paste key");
     for (;;) {
         if (!*alive)
             co_return PasteOutcome::notPasted;
@@ -198,6 +201,7 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
         case PutBackStep::Kind::putBack:
             if (restoring && stillOurs)
                 m_pasteboard.setContents(mimeDataOf(*restoring));
+            StageTrace::mark("clipboard put back");
             co_return PasteOutcome::pasted;
         case PutBackStep::Kind::leaveResult:
             if (!stillOurs)

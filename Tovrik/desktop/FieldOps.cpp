@@ -1,5 +1,6 @@
 #include "Tovrik/desktop/FieldOps.h"
 
+#include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TextMatch.h"
 
 #include <QLoggingCategory>
@@ -67,8 +68,11 @@ WriteCheck write(AccessibleElement &element, const QString &text, TextSpan range
         return WriteCheck::notTried;
     if (!holds(element, expected, range))
         return WriteCheck::notTried;
+    StageTrace::mark("checks before the write");
     const bool answeredOk = element.replaceSelectedText(text);
+    StageTrace::mark("write");
     const auto judgement = checkWrite(element, range, text, expected, before);
+    StageTrace::mark("read-back");
     if (!answeredOk && judgement != WriteCheck::unchanged)
         qCInfo(lcFieldOps, "Accessibility write answered %d and changed the text anyway", -1);
     return judgement;

@@ -13,6 +13,7 @@
 #include "TovrikCore/model/TextModel.h"
 #include "TovrikCore/prefs/Preferences.h"
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TranslationReverts.h"
 
 #include <QLoggingCategory>

@@ -71,7 +71,9 @@ template<TextAccess Access> void Rewriter<Access>::handle(const TriggerGestureDe
             const LanguagePair languages = m_parts.preferences->languages();
             rewrite = Rewrite::translate(languages.currentPrimary, languages.currentSecondary);
         }
+        StageTrace::mark("gesture");
         std::optional<Tap> tap = m_parts.access->focusedText();
+        StageTrace::mark("focus snapshot");
         if (!tap)
             return;
         // Counted at once, so the busy test never reads idle while a job is starting.
@@ -201,27 +203,35 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
                                                             double started)
 {
     using namespace RewriterRules;
-    if (!m_parts.access->isStillFocused(tap)) {
+    StageTrace::mark("lane taken");
+    const bool stillFocused = m_parts.access->isStillFocused(tap);
+    StageTrace::mark("focus re-read and tie check");
+    if (!stillFocused) {
         m_parts.makeHUD()->show(HUDState::failed(selectionChangedText()), anchor(tap));
         co_return std::shared_ptr<Job>();
     }
 
     const std::weak_ptr<bool> alive = m_alive;
     const Clipboard::Snapshot saved = m_parts.clipboard->snapshot();
+    StageTrace::mark("clipboard snapshot");
     const std::optional<QString> copied = co_await m_parts.clipboard->copySelection(copyTimeout);
+    StageTrace::mark("copy arrived");
     if (!living(alive))
         co_return std::shared_ptr<Job>();
     m_parts.clipboard->restore(saved);
+    StageTrace::mark("clipboard restore");
     if (!copied || copied->trimmed().isEmpty()) {
         m_parts.makeHUD()->show(HUDState::nothingSelected(), anchor(tap));
         co_return std::shared_ptr<Job>();
     }
 
     std::shared_ptr<JobText> text = m_parts.access->job(tap, *copied);
+    StageTrace::mark("job text bound");
     auto hud = m_parts.makeHUD();
     const std::optional<QRectF> frame = text->anchorFrame();
     hud->show(rewrite.isTranslation() ? HUDState::translating() : HUDState::correcting(),
               frame ? screenRect(*frame) : anchor(tap));
+    StageTrace::mark("chip shown");
     const bool tracks = text->tracksField();
     auto job = std::make_shared<Job>(std::move(text), *copied, std::move(hud), metricsKind(rewrite), started);
     job->hud().setStopAction(
@@ -259,7 +269,9 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::runJob(std::shared_p
     }
 
     const double t0 = now();
+    StageTrace::mark("request");
     const TextModelResult reply = co_await model->rewrite(rewrite, job->selection(), job->work());
+    StageTrace::mark("reply");
     if (job->isStopped())
         co_return;
     if (!reply) {
@@ -373,17 +385,22 @@ QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared
             if (!co_await waitForKeysUp(deadline, job->work()))
                 co_return PutBackResult::kept;
         }
+        StageTrace::mark("quiet keys");
         const std::optional<PutBackResult> outcome =
             co_await m_lane.run([&]() -> QCoro::Task<std::optional<PutBackResult>> {
+                StageTrace::mark("lane taken for the write");
                 if (job->isStopped())
                     co_return PutBackResult::kept;
                 if (job->text().isFieldFocused() &&
                     uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys)
                     co_return std::nullopt;
+                StageTrace::mark("quiet keys again");
                 // From here on the job can no longer be stopped: the write begins.
                 job->hud().clearStop();
                 job->commit();
-                co_return co_await job->text().putBack(result);
+                const PutBackResult written = co_await job->text().putBack(result);
+                StageTrace::mark("put back");
+                co_return written;
             });
         if (outcome)
             co_return *outcome;
