@@ -175,6 +175,12 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
 {
     if (!m_ready || pid <= 0)
         return nullptr;
+    // Asked again in the same turn (the gesture's snapshot, then the check that the focus has not
+    // moved before the copy), the answer is the one just found.
+    const quint64 turn = AtspiReadTurn::now();
+    if (m_lastFound && m_lastFound->turn == turn && m_lastFound->pid == pid)
+        return m_lastFound->element;
+    m_lastFound.reset();
     AtspiAccessible *desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;
@@ -187,10 +193,7 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
         AtspiAccessible *application = childAt(desktop, i);
         if (!application)
             continue;
-        GError *error = nullptr;
-        const guint applicationPid = atspi_accessible_get_process_id(application, &error);
-        if (error || qint32(applicationPid) != pid) {
-            g_clear_error(&error);
+        if (processOf(application) != pid) {
             g_object_unref(application);
             continue;
         }
@@ -203,7 +206,13 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
         if (qt)
             atspi_accessible_set_cache_mask(
                 application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
-        const int windows = childCount(application);
+        // Walking a Qt window's tree asks the application for every element's states and children:
+        // the field found last time is looked at first, and taken when it still has the focus in a
+        // window that is still active (its own states, read afresh).
+        if (qt && m_remembered.pid == pid && hasState(m_remembered.element, ATSPI_STATE_FOCUSED) &&
+            hasState(m_remembered.window, ATSPI_STATE_ACTIVE))
+            result = std::make_shared<AtspiElement>(m_remembered.element, pid, qt);
+        const int windows = result ? 0 : childCount(application);
         for (int j = 0; j < windows && !result; ++j) {
             AtspiAccessible *window = childAt(application, j);
             if (!window)
@@ -215,6 +224,8 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
                     focused = findFocused(window, 0, visited, budget);
                 if (focused) {
                     result = std::make_shared<AtspiElement>(focused, pid, qt);
+                    if (qt)
+                        remember(pid, window, focused);
                     g_object_unref(focused);
                 }
             }
@@ -223,10 +234,47 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    m_lastFound = Found{turn, pid, result};
     if (!result)
         qCDebug(lcAtspi) << "no focused element in process" << pid << "among" << applications
                          << "applications; search time left" << budget.remainingTime() << "ms";
     return result;
+}
+
+AtspiAccessibility::~AtspiAccessibility()
+{
+    remember(0, nullptr, nullptr);
+}
+
+void AtspiAccessibility::remember(qint32 pid, AtspiAccessible *window, AtspiAccessible *element)
+{
+    for (AtspiAccessible *held : {m_remembered.window, m_remembered.element})
+        if (held)
+            g_object_unref(held);
+    m_remembered = Remembered{pid, window ? static_cast<AtspiAccessible *>(g_object_ref(window)) : nullptr,
+                              element ? static_cast<AtspiAccessible *>(g_object_ref(element)) : nullptr};
+}
+
+qint32 AtspiAccessibility::processOf(AtspiAccessible *application)
+{
+    // A connection's unique bus name is never given to another one while the bus lives: the
+    // process behind it is asked once, not on every look for a focused field.
+    const AtspiObject *object = ATSPI_OBJECT(application);
+    const QByteArray busName =
+        object->app && object->app->bus_name ? QByteArray(object->app->bus_name) : QByteArray();
+    if (!busName.isEmpty()) {
+        if (const auto known = m_processes.find(busName); known != m_processes.end())
+            return known->second;
+    }
+    GError *error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(application, &error);
+    if (error) {
+        g_clear_error(&error);
+        return 0;
+    }
+    if (!busName.isEmpty())
+        m_processes.emplace(busName, qint32(pid));
+    return qint32(pid);
 }
 
 QRect AtspiAccessibility::firstScreen() const

@@ -2,12 +2,22 @@
 
 #include "Tovrik/desktop/Accessibility.h"
 
+#include <QByteArray>
+
+#include <map>
+#include <optional>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
 // Accessibility over AT-SPI 2: the focused field of the active window of an application, found
 // through the accessibility bus; reads and writes bounded by a 0.25 s call time-out.
 class AtspiAccessibility : public Accessibility
 {
 public:
     AtspiAccessibility();
+    ~AtspiAccessibility() override;
+    AtspiAccessibility(const AtspiAccessibility &) = delete;
+    AtspiAccessibility &operator=(const AtspiAccessibility &) = delete;
 
     ElementRef focusedElement(qint32 pid) override;
     QRect firstScreen() const override;
@@ -20,5 +30,28 @@ public:
     static constexpr int searchBudgetMs = 500;
 
 private:
+    // The process of an application on the bus; 0 when it cannot be told.
+    qint32 processOf(AtspiAccessible *application);
+    // Holds a reference of its own on the window and the element (none: forgets them).
+    void remember(qint32 pid, AtspiAccessible *window, AtspiAccessible *element);
+
     bool m_ready = false;
+    // Process ids by the applications' unique bus names.
+    std::map<QByteArray, qint32> m_processes;
+    // The last focused element found (or none), and in which turn of the main thread.
+    struct Found
+    {
+        quint64 turn = 0;
+        qint32 pid = 0;
+        ElementRef element;
+    };
+    std::optional<Found> m_lastFound;
+    // The focused field found last by walking a Qt application's window, and that window.
+    struct Remembered
+    {
+        qint32 pid = 0;
+        AtspiAccessible *window = nullptr;
+        AtspiAccessible *element = nullptr;
+    };
+    Remembered m_remembered;
 };

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <QList>
+#include <QTimer>
 
 #include <cstring>
 
@@ -92,6 +93,42 @@ std::optional<QRect> rectOf(AtspiRect *rect)
 
 } // namespace
 
+namespace AtspiReadTurn {
+
+namespace {
+quint64 current = 1;
+bool endScheduled = false;
+} // namespace
+
+void end()
+{
+    ++current;
+}
+
+quint64 now()
+{
+    if (!endScheduled) {
+        endScheduled = true;
+        QTimer::singleShot(0, [] {
+            endScheduled = false;
+            end();
+        });
+    }
+    return current;
+}
+
+} // namespace AtspiReadTurn
+
+AtspiElement::Reads &AtspiElement::reads() const
+{
+    const quint64 turn = AtspiReadTurn::now();
+    if (m_reads.turn != turn) {
+        m_reads = Reads();
+        m_reads.turn = turn;
+    }
+    return m_reads;
+}
+
 AtspiElement::AtspiElement(AtspiAccessible *accessible, qint32 pid, bool countsUtf16)
     : m_accessible(static_cast<AtspiAccessible *>(g_object_ref(accessible))), m_pid(pid),
       m_countsUtf16(countsUtf16)
@@ -148,33 +185,46 @@ std::optional<qint64> AtspiElement::fromNative(int offset, const QString &text) 
 
 std::optional<QString> AtspiElement::text() const
 {
-    return wholeText(m_accessible);
+    Reads &known = reads();
+    if (!known.text)
+        known.text = wholeText(m_accessible);
+    return *known.text;
 }
 
 std::optional<QString> AtspiElement::text(TextSpan range) const
 {
-    const auto whole = wholeText(m_accessible);
-    if (!whole)
-        return std::nullopt;
-    const auto native = toNative(range, *whole);
-    if (!native)
-        return std::nullopt;
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
-    GError *error = nullptr;
-    gchar *utf8 = atspi_text_get_text(text.p, native->start, native->end, &error);
-    if (!ok(error)) {
-        g_free(utf8);
-        return std::nullopt;
+    Reads &known = reads();
+    if (known.rangeText && known.rangeText->first == range)
+        return known.rangeText->second;
+    std::optional<QString> found;
+    const auto whole = text();
+    if (const auto native = whole ? toNative(range, *whole) : std::nullopt) {
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+        GError *error = nullptr;
+        gchar *utf8 = atspi_text_get_text(text.p, native->start, native->end, &error);
+        if (ok(error))
+            found = takeText(utf8);
+        else
+            g_free(utf8);
     }
-    return takeText(utf8);
+    known.rangeText = std::pair{range, found};
+    return found;
 }
 
 std::optional<TextSpan> AtspiElement::selectedRange() const
 {
+    Reads &known = reads();
+    if (!known.selection)
+        known.selection = readSelection();
+    return *known.selection;
+}
+
+std::optional<TextSpan> AtspiElement::readSelection() const
+{
     Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
     if (!text)
         return std::nullopt;
-    const auto whole = wholeText(m_accessible);
+    const auto whole = this->text();
     if (!whole)
         return std::nullopt;
     GError *error = nullptr;
@@ -217,7 +267,8 @@ std::optional<QString> AtspiElement::selectedText() const
 bool AtspiElement::select(TextSpan range)
 {
     Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
-    const auto whole = wholeText(m_accessible);
+    const auto whole = this->text();
+    AtspiReadTurn::end();
     if (!text || !whole)
         return false;
     const auto native = toNative(range, *whole);
@@ -244,7 +295,8 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
 {
     Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
     const auto range = selectedRange();
-    const auto whole = wholeText(m_accessible);
+    const auto whole = text();
+    AtspiReadTurn::end();
     if (!editable || !range || !whole)
         return false;
     const auto native = toNative(*range, *whole);
@@ -272,10 +324,16 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
 
 Editable AtspiElement::editable() const
 {
-    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible));
-    if (!states || atspi_state_set_is_empty(states.p))
-        return Editable::unknown;
-    return atspi_state_set_contains(states.p, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+    Reads &known = reads();
+    if (!known.editable) {
+        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible));
+        if (!states || atspi_state_set_is_empty(states.p))
+            known.editable = Editable::unknown;
+        else
+            known.editable =
+                atspi_state_set_contains(states.p, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+    }
+    return *known.editable;
 }
 
 bool AtspiElement::hasTextRole() const
@@ -327,8 +385,18 @@ bool AtspiElement::isNativeText() const
 
 std::optional<QRect> AtspiElement::rangeExtents(TextSpan range) const
 {
+    Reads &known = reads();
+    if (known.extents && known.extents->first == range)
+        return known.extents->second;
+    const std::optional<QRect> found = readExtents(range);
+    known.extents = std::pair{range, found};
+    return found;
+}
+
+std::optional<QRect> AtspiElement::readExtents(TextSpan range) const
+{
     Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
-    const auto whole = wholeText(m_accessible);
+    const auto whole = this->text();
     if (!text || !whole)
         return std::nullopt;
     const auto native = toNative(range, *whole);

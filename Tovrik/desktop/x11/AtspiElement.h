@@ -2,7 +2,22 @@
 
 #include "Tovrik/desktop/AccessibleElement.h"
 
+#include <utility>
+
 typedef struct _AtspiAccessible AtspiAccessible;
+
+// The turn of the main thread: values read from applications are reused within one turn and read
+// afresh in the next. A turn ends when the event loop runs again (the program may have waited for
+// the user or the application meanwhile) and when this program writes to any element (what it
+// reads next is the write's outcome). Within one turn nothing this program does can have changed
+// what it reads, and a snapshot, a check or a write asks the same value several times in a row,
+// each answer one more round trip to the application.
+namespace AtspiReadTurn {
+// The current turn; it ends when the event loop next runs.
+quint64 now();
+// Ends the current turn at once.
+void end();
+} // namespace AtspiReadTurn
 
 // An element of another application over AT-SPI. Qt applications count offsets in UTF-16 units,
 // GTK and the others in code points: the conversion happens here, against the field's text.
@@ -42,7 +57,22 @@ private:
     std::optional<Native> toNative(TextSpan range, const QString &text) const;
     std::optional<qint64> fromNative(int offset, const QString &text) const;
 
+    // What was read of the element in the current turn.
+    struct Reads
+    {
+        quint64 turn = 0;
+        std::optional<std::optional<QString>> text;
+        std::optional<std::optional<TextSpan>> selection;
+        std::optional<Editable> editable;
+        std::optional<std::pair<TextSpan, std::optional<QString>>> rangeText;
+        std::optional<std::pair<TextSpan, std::optional<QRect>>> extents;
+    };
+    Reads &reads() const;
+    std::optional<TextSpan> readSelection() const;
+    std::optional<QRect> readExtents(TextSpan range) const;
+
     AtspiAccessible *m_accessible;
     qint32 m_pid;
     bool m_countsUtf16;
+    mutable Reads m_reads;
 };
