@@ -53,7 +53,18 @@ bool FocusedText::sameSelection(const FocusedText &fresh) const
 
 bool FocusedText::isStillFocused(Accessibility &accessibility, std::optional<qint32> frontPid) const
 {
-    return frontPid == pid && !FocusedText::take(accessibility, pid).differs(*this);
+    if (frontPid != pid)
+        return false;
+    // The comparison looks at the element, its selected range and its selected text only: the rest
+    // of a snapshot (editable, the selection's rectangle, native text) is not read for it.
+    FocusedText fresh;
+    fresh.pid = pid;
+    fresh.element = accessibility.focusedElement(pid);
+    if (fresh.element) {
+        fresh.selectedText = fresh.element->selectedText();
+        fresh.selectedRange = fresh.element->selectedRange();
+    }
+    return !fresh.differs(*this);
 }
 
 std::optional<QRectF> selectionRect(const AccessibleElement &element, const QRect &firstScreen)
