@@ -134,9 +134,21 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
         co_return std::nullopt;
     }
     const double deadline = m_scheduler.clock().continuous() + timeout;
+    // The clipboard's change notice ends a poll's sleep early: the copy is looked at as it lands.
+    const auto changed = std::make_shared<CancelToken>();
+    m_pasteboard.setChangeListener([changed] { changed->cancel(); });
+    struct Unlisten
+    {
+        Pasteboard &pasteboard;
+        ~Unlisten() { pasteboard.setChangeListener({}); }
+    } unlisten{m_pasteboard};
     while (m_scheduler.clock().continuous() < deadline) {
-        if (!co_await m_scheduler.sleep(copyPoll) || !*alive)
+        const bool slept = co_await m_scheduler.sleep(copyPoll, *changed);
+        // A sleep cut short by anything but the notice means the program is ending.
+        if (!*alive || (!slept && !changed->isCancelled()))
             co_return std::nullopt;
+        if (changed->isCancelled())
+            *changed = CancelToken();
         // The copy comes from another program: a late notice of our own write is not it.
         if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents()) {
             auto text = copiedText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMimeData>
 
 #include <optional>
@@ -21,4 +23,18 @@ public:
     // The text of the primary selection (what is selected anywhere on the desktop), when it has an
     // owner that is not known to be another process than `ownerPid` (0: any owner); none otherwise.
     virtual std::optional<QString> primaryText(qint64 ownerPid) const = 0;
+
+    // Called as soon as the clipboard changed, so that a waiting copy looks at once rather than at
+    // its next poll; a pasteboard that is not told of changes never calls it (it is polled).
+    void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+
+protected:
+    void announceChange() const
+    {
+        if (m_changeListener)
+            m_changeListener();
+    }
+
+private:
+    std::function<void()> m_changeListener;
 };

@@ -42,6 +42,27 @@ TEST_F(ClipboardRules, ACopyAnsweringAfterItsTimeOutDoesNotCostTheUserTheirClipb
     EXPECT_EQ(desktop.pasteboard.data("image/png"), QByteArray("\x89PNG"));
 }
 
+// The copy is read as the clipboard announces it; a clipboard that announces nothing is found by
+// the next poll.
+TEST_F(ClipboardRules, ACopyIsReadWhenTheClipboardAnnouncesItOrAtTheNextPoll)
+{
+    desktop.copies = false;
+    for (const bool announces : {true, false}) {
+        SCOPED_TRACE(announces ? "announced" : "polled");
+        desktop.pasteboard.announcesChanges = announces;
+        desktop.later(0.002, [this] {
+            desktop.pasteboard.setContents(new QMimeData); // our own write is not the copy
+        });
+        desktop.later(0.003, [this] { desktop.pasteboard.copyTextByOtherProgram("two"); });
+        const double start = desktop.now();
+        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("two"));
+        if (announces)
+            EXPECT_NEAR(desktop.now() - start, 0.003, 1e-9);
+        else
+            EXPECT_NEAR(desktop.now() - start, Clipboard::copyPoll, 1e-9);
+    }
+}
+
 TEST_F(ClipboardRules, AnEditorsWholeLineCopyIsNoSelection)
 {
     desktop.copies = false;

@@ -5,6 +5,8 @@ void FakePasteboard::setContents(QMimeData *data)
     m_contents.reset(data);
     m_ours = true;
     ++m_changes;
+    if (announcesChanges)
+        announceChange();
 }
 
 void FakePasteboard::copyByOtherProgram(QMimeData *data)
@@ -12,6 +14,8 @@ void FakePasteboard::copyByOtherProgram(QMimeData *data)
     m_contents.reset(data);
     m_ours = false;
     ++m_changes;
+    if (announcesChanges)
+        announceChange();
 }
 
 void FakePasteboard::copyTextByOtherProgram(const QString &text)

@@ -27,6 +27,9 @@ public:
 
     // Another program copies: it owns the clipboard from now on.
     void copyByOtherProgram(QMimeData *data);
+    // Whether changes are announced to the listener, as the X11 clipboard does; a pasteboard that
+    // does not is only polled.
+    bool announcesChanges = true;
     void copyTextByOtherProgram(const QString &text);
     // Another program pastes: it reads the text as a target application would.
     QString readText() const;

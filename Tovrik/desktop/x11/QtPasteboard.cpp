@@ -64,8 +64,10 @@ QtPasteboard::QtPasteboard(QObject *parent)
     : QObject(parent), m_clipboard(QGuiApplication::clipboard()), m_x(X11Connection::open())
 {
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
+        if (mode == QClipboard::Clipboard) {
             ++m_changes;
+            announceChange();
+        }
     });
     // Before the windows close: Qt's own hand-over to a clipboard manager runs after this.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QtPasteboard::handOver);
