@@ -123,6 +123,8 @@ private:
     QCoro::Task<> putBack(QString result, std::shared_ptr<Job> job);
     QCoro::Task<PutBackResult> deliver(QString result, std::shared_ptr<Job> job);
     QCoro::Task<bool> waitForKeysUp(double deadline, CancelToken token);
+    // Whether waitForKeysUp would answer true at once, without waiting.
+    bool keysQuietNow(double deadline, const CancelToken &token) const;
     void leaveOnPasteboard(const QString &result, Job &job);
 
     double now() const { return m_parts.scheduler->clock().continuous(); }

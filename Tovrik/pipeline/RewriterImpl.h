@@ -381,7 +381,9 @@ QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared
     for (;;) {
         if (job->isStopped())
             co_return PutBackResult::kept;
-        if (job->text().isFieldFocused()) {
+        // The focus test is a look into the other application: when the keys are quiet already the
+        // wait would end at once whatever the test says, so it is not made.
+        if (!keysQuietNow(deadline, job->work()) && job->text().isFieldFocused()) {
             if (!co_await waitForKeysUp(deadline, job->work()))
                 co_return PutBackResult::kept;
         }
@@ -391,8 +393,9 @@ QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared
                 StageTrace::mark("lane taken for the write");
                 if (job->isStopped())
                     co_return PutBackResult::kept;
-                if (job->text().isFieldFocused() &&
-                    uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys)
+                // Both tests must hold to wait again; the cheap one first.
+                if (uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys &&
+                    job->text().isFieldFocused())
                     co_return std::nullopt;
                 StageTrace::mark("quiet keys again");
                 // From here on the job can no longer be stopped: the write begins.
@@ -405,6 +408,13 @@ QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared
         if (outcome)
             co_return *outcome;
     }
+}
+
+template<TextAccess Access>
+bool Rewriter<Access>::keysQuietNow(double deadline, const CancelToken &token) const
+{
+    return now() < deadline && !token.isCancelled() &&
+           uptime() - m_parts.lastKeyDown() >= RewriterRules::quietKeys;
 }
 
 template<TextAccess Access>
