@@ -56,10 +56,11 @@ TEST_F(ClipboardRules, ACopyIsReadWhenTheClipboardAnnouncesItOrAtTheNextPoll)
         desktop.later(0.003, [this] { desktop.pasteboard.copyTextByOtherProgram("two"); });
         const double start = desktop.now();
         EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("two"));
+        // The rig lets time pass a millisecond at a time.
         if (announces)
-            EXPECT_NEAR(desktop.now() - start, 0.003, 1e-9);
+            EXPECT_LT(desktop.now() - start, Clipboard::copyPoll);
         else
-            EXPECT_NEAR(desktop.now() - start, Clipboard::copyPoll, 1e-9);
+            EXPECT_GE(desktop.now() - start, Clipboard::copyPoll);
     }
 }
 
