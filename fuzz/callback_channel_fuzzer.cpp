@@ -1,69 +1,49 @@
-// Sends arbitrary bytes over the sign-in callback channel, as any process of the user may.
-// Reading them may not crash; what the program takes is one line, within the channel's bound,
-// and only when a whole line came.
+// Feeds arbitrary bytes to the sign-in callback channel's reading, as any process of the user may
+// send them, arriving in pieces as a socket delivers them. Reading them may not crash; what the
+// program takes is one line, within the channel's bound, and only when a whole line came.
 // fuzz-core-sources: Tovrik/account/CallbackChannel.cpp
 #include "Tovrik/account/CallbackChannel.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QLocalSocket>
-#include <QTemporaryDir>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-struct Channel
-{
-    Channel()
-    {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-        static int argc = 1;
-        static char name[] = "callback_channel_fuzzer";
-        static char *argv[] = {name, nullptr};
-        app = new QCoreApplication(argc, argv);
-        channel = new CallbackChannel;
-        QObject::connect(channel, &CallbackChannel::callbackReceived, [this](const QString &url) {
-            received = url;
-            ++count;
-        });
-        if (!channel->listen())
-            std::abort();
-    }
-    QTemporaryDir folder{QStringLiteral("/tmp/tovrik-channel-fuzz-XXXXXX")};
-    QCoreApplication *app = nullptr;
-    CallbackChannel *channel = nullptr;
-    QString received;
-    int count = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Channel channel;
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    channel.count = 0;
-    QLocalSocket client;
-    client.connectToServer(CallbackChannel::socketPath());
-    if (!client.waitForConnected(1000))
-        std::abort();
-    client.write(bytes);
-    client.flush();
-    // Without a line break the channel only waits; a few turns show that it took nothing.
-    const int turns = bytes.contains('\n') ? 50 : 3;
-    for (int i = 0; i < turns && channel.count == 0 && client.state() == QLocalSocket::ConnectedState; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        client.waitForReadyRead(0);
+    if (size == 0)
+        return 0;
+    // The first byte sets how many bytes each arrival brings: 1, 2, 4, ... up to the whole bound.
+    const qsizetype piece = qsizetype(1) << (data[0] % 14);
+    const QByteArrayView bytes(data + 1, qsizetype(size - 1));
+    using Kind = CallbackChannel::Message::Kind;
+    CallbackChannel::Message message;
+    qsizetype arrived = 0;
+    // The channel reads again after each arrival, from everything that came so far.
+    while (message.kind == Kind::incomplete && arrived < bytes.size()) {
+        arrived = std::min(bytes.size(), arrived + piece);
+        message = CallbackChannel::messageIn(bytes.first(arrived));
     }
-    client.abort();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (channel.count > 1)
-        std::abort();
-    if (channel.count == 1 && (!bytes.contains('\n') || channel.received.contains(QLatin1Char('\n')) ||
-                               channel.received.size() >= CallbackChannel::maxCallbackBytes))
-        std::abort();
+    const QByteArrayView seen = bytes.first(arrived);
+    const bool wholeLine = seen.indexOf('\n') >= 0;
+    switch (message.kind) {
+    case Kind::incomplete:
+        if (wholeLine || seen.size() > CallbackChannel::maxCallbackBytes)
+            std::abort();
+        break;
+    case Kind::oversized:
+        if (seen.size() <= CallbackChannel::maxCallbackBytes)
+            std::abort();
+        break;
+    case Kind::handOver:
+        if (!wholeLine || seen.size() > CallbackChannel::maxCallbackBytes)
+            std::abort();
+        break;
+    case Kind::callback:
+        if (!wholeLine || seen.size() > CallbackChannel::maxCallbackBytes ||
+            message.url.contains(QLatin1Char('\n')) ||
+            message.url.size() >= CallbackChannel::maxCallbackBytes)
+            std::abort();
+        break;
+    }
     return 0;
 }

@@ -1,38 +1,27 @@
 // Feeds arbitrary bytes as the preferences file, as another program or a damaged disk may leave
-// it. Loading it and reading every preference from it may not crash; a file that cannot be read
-// is moved aside, never overwritten.
+// it. Decoding them and reading every preference from what they hold may not crash; bytes that
+// are not one JSON object are refused with a reason, and anything refused leaves the defaults.
 #include "TovrikCore/prefs/Preferences.h"
 #include "TovrikCore/prefs/UserDefaults.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tovrik-prefs-fuzz-XXXXXX"));
-    const QString path = folder.filePath(QStringLiteral("preferences.json"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
-    auto defaults = std::make_shared<UserDefaults>(path);
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    std::expected<QJsonObject, QString> values = UserDefaults::decode(bytes);
+    if (!values && values.error().isEmpty())
+        std::abort();
+    // Never written: no setter is called, and reading writes nothing back.
+    static const QString path = QStringLiteral("/nonexistent/tovrik-fuzz/preferences.json");
+    auto defaults = std::make_shared<UserDefaults>(path, values.value_or(QJsonObject()));
     Preferences preferences(defaults, Preferences::Locales{{QStringLiteral("en-US"), QStringLiteral("de")},
                                                            QStringLiteral("en_US")});
-    (void)preferences.languages();
-    if (!defaults->setAsidePath().isEmpty()) {
-        QFile aside(defaults->setAsidePath());
-        if (!aside.open(QIODevice::ReadOnly) ||
-            aside.readAll() != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
-            std::abort();
-    }
-    // Everything written there goes, so each run starts from the same folder.
-    for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(folder.filePath(name));
+    const LanguagePair languages = preferences.languages();
+    if (languages.currentPrimary == languages.currentSecondary)
+        std::abort();
+    (void)preferences.menu(TriggerSide::left);
+    (void)preferences.menu(TriggerSide::right);
     return 0;
 }

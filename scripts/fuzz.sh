@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target (fuzz/*_fuzzer.cpp) with clang-14 and the address sanitizer in
-# build-fuzz/, then runs each one, from its seeds in fuzz/seeds/<target>/, for a bounded number of
-# runs and time. Crashing inputs are kept in build-fuzz/findings/<target>/. Exits non-zero when
-# any target found something.
+# build-fuzz/, then runs each one, from its seeds in fuzz/seeds/<target>/ (and with the words in
+# fuzz/dicts/<target>.dict when there is one), for a bounded number of runs and time. Crashing
+# inputs are kept in build-fuzz/findings/<target>/. Exits non-zero when any target found something.
 #   FUZZ_RUNS      runs per target (default 200000)
 #   FUZZ_SECONDS   time limit per target (default 60)
 #   FUZZ_JOBS      targets run at once, each nice'd (default: half the processors)
@@ -45,9 +45,11 @@ fuzz_one() {
     mkdir -p "$corpus" "$findings"
     local seeds=()
     [ -d "$root/fuzz/seeds/$target" ] && seeds=("$root/fuzz/seeds/$target")
+    local dict=()
+    [ -f "$root/fuzz/dicts/$target.dict" ] && dict=(-dict="$root/fuzz/dicts/$target.dict")
     local status=0
     nice -n 10 "$build/fuzz/$target" -runs="$runs" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+        "${dict[@]}" -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
     # Crashes, leaks, time-outs and out-of-memory inputs; a "slow-unit" is only noted (on a
     # loaded machine any input can be slow).
     local found=("$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-*)
@@ -77,8 +79,9 @@ for target in "${targets[@]}"; do
     executed="$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)"
     new="$(grep -E '^stat::new_units_added' "$log" | awk '{print $2}' || true)"
     rss="$(grep -E '^stat::peak_rss_mb' "$log" | awk '{print $2}' || true)"
+    speed="$(grep -E '^stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)"
     if [ "$(cat "$build/$target.verdict" 2>/dev/null)" = clean ]; then
-        echo "$target: ${executed:-?} runs, ${new:-?} new units, peak ${rss:-?} MB: nothing found"
+        echo "$target: ${executed:-?} runs at ${speed:-?}/s, ${new:-?} new units, peak ${rss:-?} MB: nothing found"
     else
         echo "$target: FOUND a problem after ${executed:-?} runs; see $log"
         grep -E 'ERROR|SUMMARY|==[0-9]+==' "$log" | head -20 || true

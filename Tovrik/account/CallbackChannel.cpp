@@ -106,23 +106,41 @@ void CallbackChannel::accept()
     }
 }
 
+CallbackChannel::Message CallbackChannel::messageIn(QByteArrayView received)
+{
+    if (received.size() > maxCallbackBytes)
+        return {Message::Kind::oversized, {}};
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0)
+        return {};
+    const QByteArray line = received.first(end).toByteArray().trimmed();
+    if (line == handOverLine)
+        return {Message::Kind::handOver, {}};
+    return {Message::Kind::callback, QString::fromUtf8(line)};
+}
+
 void CallbackChannel::read(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() > maxCallbackBytes) {
+    // One byte past the bound is enough to tell an oversized message.
+    const Message message = messageIn(socket->peek(maxCallbackBytes + 1));
+    switch (message.kind) {
+    case Message::Kind::incomplete:
+        return;
+    case Message::Kind::oversized:
         qCWarning(lcSignIn) << "An oversized sign-in callback was dropped";
         socket->abort();
         return;
+    case Message::Kind::handOver:
+    case Message::Kind::callback:
+        break;
     }
-    if (!socket->canReadLine())
-        return;
-    const QByteArray line = socket->readLine(maxCallbackBytes).trimmed();
+    socket->readAll();
     socket->write("ok\n");
     socket->disconnectFromServer();
-    if (line == handOverLine) {
+    if (message.kind == Message::Kind::handOver)
         emit handOverReceived();
-        return;
-    }
-    emit callbackReceived(QString::fromUtf8(line));
+    else
+        emit callbackReceived(message.url);
 }
 
 bool CallbackChannel::forward(const QString &url, int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -47,6 +48,20 @@ public:
 
     // Longer than any callback the login page makes; a connection sending more is dropped.
     static constexpr int maxCallbackBytes = 8192;
+
+    // What the bytes one connection has sent so far come to. Only the first line counts.
+    struct Message
+    {
+        enum class Kind {
+            incomplete, // no whole line yet: wait for more
+            oversized,  // more than maxCallbackBytes: drop the connection unread
+            handOver,   // a later start of the program
+            callback,   // `url`, the line as sent, without its line break or surrounding blanks
+        };
+        Kind kind = Kind::incomplete;
+        QString url;
+    };
+    static Message messageIn(QByteArrayView received);
 
 Q_SIGNALS:
     // A callback URL arrived. Never logged: it carries a one-time code.

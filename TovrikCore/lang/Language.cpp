@@ -3,6 +3,7 @@
 #include "TovrikCore/lang/PreferredLanguages.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QTextBoundaryFinder>
 
 #include <unicode/coll.h>
@@ -205,6 +206,14 @@ QString Language::englishName() const
 
 QList<Language> Language::sortedByName(const QString &in)
 {
+    // Every language's name and a collator go into the order, and it never changes while the
+    // program runs: the last one worked out is kept, for each new set of preferences read.
+    static QMutex mutex;
+    static QString lastLocale;
+    static QList<Language> lastOrder;
+    const QMutexLocker lock(&mutex);
+    if (!lastOrder.isEmpty() && lastLocale == in)
+        return lastOrder;
     struct Named
     {
         Language language;
@@ -231,6 +240,8 @@ QList<Language> Language::sortedByName(const QString &in)
     QList<Language> sorted;
     for (const Named &entry : named)
         sorted.append(entry.language);
+    lastLocale = in;
+    lastOrder = sorted;
     return sorted;
 }
 

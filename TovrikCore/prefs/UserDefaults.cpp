@@ -17,6 +17,22 @@ UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath))
     load();
 }
 
+UserDefaults::UserDefaults(QString filePath, QJsonObject values)
+    : m_filePath(std::move(filePath)), m_values(std::move(values))
+{
+}
+
+std::expected<QJsonObject, QString> UserDefaults::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(error.errorString());
+    if (!document.isObject())
+        return std::unexpected(QStringLiteral("not a JSON object"));
+    return document.object();
+}
+
 QString UserDefaults::standardFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -32,15 +48,12 @@ void UserDefaults::load()
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        std::expected<QJsonObject, QString> values = decode(file.readAll());
         file.close();
-        if (error.error != QJsonParseError::NoError)
-            problem = error.errorString();
-        else if (!document.isObject())
-            problem = QStringLiteral("not a JSON object");
+        if (values)
+            m_values = std::move(*values);
         else
-            m_values = document.object();
+            problem = values.error();
     }
     if (problem.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <expected>
 #include <optional>
 
 // The user's stored settings: one JSON object in one file, kept in memory and written back whole
@@ -17,6 +18,12 @@ class UserDefaults
 public:
     // Loads `filePath`; a missing file is an empty store and is not created until the first write.
     explicit UserDefaults(QString filePath);
+    // A store holding `values` (as decode() gives them), written to `filePath` at the first change.
+    UserDefaults(QString filePath, QJsonObject values);
+
+    // The values in a preferences file's bytes; why they cannot be read when they are not one
+    // JSON object.
+    static std::expected<QJsonObject, QString> decode(const QByteArray &bytes);
 
     // $XDG_CONFIG_HOME/app.tovrik.Tovrik/preferences.json (~/.config when the variable is unset).
     static QString standardFilePath();
