@@ -213,10 +213,6 @@ void AppController::showSettings()
 {
     if (!m_settings)
         m_settings = makeSettings();
-    if (!m_settings) {
-        qCInfo(lcApp) << "the settings window was asked for; this build has none yet";
-        return;
-    }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

@@ -171,9 +171,7 @@ QLabel *mutedLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(calloutFont(label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, mutedPrimary());
-    label->setPalette(palette);
+    setMutedText(label);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
 }

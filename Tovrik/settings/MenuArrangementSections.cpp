@@ -232,9 +232,7 @@ QWidget *MenuArrangementSections::makeRow(int entry, const Positions &arrangemen
     if (number) {
         auto *label = new QLabel(QString::number(*number), row);
         label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, mutedPrimary());
-        label->setPalette(palette);
+        setMutedText(label);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setAccessibleName(tr("Number key %1").arg(*number));
         numberItem = label;

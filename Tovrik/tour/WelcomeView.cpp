@@ -62,9 +62,7 @@ QLabel *paragraph(const QString &text, QWidget *parent, bool muted)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, mutedPrimary());
-        label->setPalette(palette);
+        setMutedText(label);
     }
     return label;
 }
