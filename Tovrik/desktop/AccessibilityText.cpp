@@ -336,8 +336,19 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         break;
     }
 
-    bool mayPaste = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid()) &&
-                    element.editable() != Editable::no;
+    // A busy application (Qt Quick reading the clipboard the copy gave back) may not answer the
+    // focus look-up at once: while its window stays in front it is asked again for a moment before
+    // the paste is given up.
+    Scheduler &scheduler = m_owner.m_clipboard.scheduler();
+    const double focusDeadline = scheduler.clock().continuous() + rebindWait;
+    bool focused = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
+    while (!focused && m_owner.frontPid() == m_target->field.pid &&
+           scheduler.clock().continuous() < focusDeadline) {
+        if (!co_await scheduler.sleep(rebindPoll))
+            break;
+        focused = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
+    }
+    bool mayPaste = focused && element.editable() != Editable::no;
     if (mayPaste && !FieldOps::select(element, *range))
         mayPaste = remembered == range; // the selection already is the range
     mayPaste = mayPaste && FieldOps::holds(element, expected, *range);
