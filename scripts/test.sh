@@ -17,17 +17,7 @@ desktop_jobs=$(( $(nproc) / 2 ))
 [ "$desktop_jobs" -ge 2 ] || desktop_jobs=2
 status=0
 ctest --output-on-failure -j "$(nproc)" --timeout 300 -LE '^desktop' "$@" || status=$?
-# Known to fail now and then on a busy machine, and not yet mended: a Chromium field's paste judged
-# before the browser's accessible text caught up, and the clipboard keeper that does not always
-# notice the newer copy it should leave for. They run alone with TOVRIK_FLAKY_TESTS=1.
-flaky='Chromium/MainRoadApplication|QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper'
-if [ "${TOVRIK_FLAKY_TESTS:-0}" = 1 ]; then
-    ctest --output-on-failure -j 1 --timeout 300 -R "$flaky" "$@" || status=$?
-fi
-# A desktop case that fails is run once more before it counts: on a busy machine a real application
-# (Qt Quick, a browser) now and then answers the accessibility bus or the clipboard too late.
-ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" -E "$flaky" \
-    --repeat until-pass:2 "$@" || status=$?
+ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" "$@" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 
 # The sanitizer build: the whole tree again with AddressSanitizer (leaks checked at every exit)

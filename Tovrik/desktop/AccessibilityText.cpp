@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcRewrite, "app.tovrik.Tovrik.rewrite")
 
@@ -36,22 +38,30 @@ bool processHasEnded(qint32 pid)
     return state == 'Z' || state == 'X';
 }
 
-// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste, and
-// on a busy machine seconds after: the check waits this long for the text to change before it judges.
-constexpr double pasteSettle = 3.0;
+// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste, on
+// a busy machine seconds after, and not always in one step (a browser may show the selection
+// deleted before the pasted text is in). The check waits for the text the paste should make; only
+// when it never comes within this time is the paste judged on what the field shows then.
+constexpr double pasteSettle = 8.0;
+// The first look follows the paste closely; later ones come less often, so a slow application is
+// not kept busy answering them.
 constexpr double pasteSettlePoll = 0.02;
+constexpr double pasteSettlePollMax = 0.2;
 // How long a field missed after the copy is looked for again at the put-back, and how often.
 constexpr double rebindWait = 1.5;
 constexpr double rebindPoll = 0.05;
 
-// The field's text once it differs from `before`, or as it is after the settle time.
+// The field's text once `landed` holds for it, or as it is after the settle time.
 QCoro::Task<std::optional<QString>> settledText(Scheduler &scheduler, ElementRef element,
-                                                std::optional<QString> before)
+                                                std::function<bool(const std::optional<QString> &)> landed)
 {
     const double deadline = scheduler.clock().continuous() + pasteSettle;
+    double poll = pasteSettlePoll;
     std::optional<QString> now = FieldOps::fieldText(*element);
-    while ((!now || now == before) && scheduler.clock().continuous() < deadline) {
-        co_await scheduler.sleep(pasteSettlePoll);
+    while (!landed(now) && scheduler.clock().continuous() < deadline) {
+        if (!co_await scheduler.sleep(poll))
+            break; // the program is ending
+        poll = std::min(poll * 1.5, pasteSettlePollMax);
         now = FieldOps::fieldText(*element);
     }
     co_return now;
@@ -253,8 +263,14 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
         co_return *ended;
     // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
     std::optional<QString> after;
-    if (fresh.element)
-        after = co_await settledText(m_owner.m_clipboard.scheduler(), fresh.element, before);
+    if (fresh.element) {
+        const std::optional<QString> selected = m_focus.selectedText;
+        after = co_await settledText(
+            m_owner.m_clipboard.scheduler(), fresh.element, [&](const std::optional<QString> &now) {
+                return !before || !selected ||
+                       (now && TextMatch::pasteLanded(*selected, result, *before, *now));
+            });
+    }
     if (!before || !m_focus.selectedText || !after) {
         qCInfo(lcRewrite, "pasted in %s over the selection (the field's text cannot be read to check it)",
                qUtf8Printable(m_label));
@@ -263,6 +279,16 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     if (TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *after)) {
         qCInfo(lcRewrite, "pasted in %s over the selection", qUtf8Printable(m_label));
         co_return PutBackResult::done;
+    }
+    // A browser may put a new accessible object in the field's place as it takes the paste: the
+    // element focused now is read too before the paste is called a mismatch.
+    const FocusedText focusedNow = m_owner.freshSnapshot(m_focus);
+    if (focusedNow.element) {
+        if (const std::optional<QString> now = FieldOps::fieldText(*focusedNow.element);
+            now && TextMatch::pasteLanded(*m_focus.selectedText, result, *before, *now)) {
+            qCInfo(lcRewrite, "pasted in %s over the selection", qUtf8Printable(m_label));
+            co_return PutBackResult::done;
+        }
     }
     const QString detail = QStringLiteral("selection length ") + number(m_focus.selectedText->size()) +
                            QStringLiteral(" to ") + number(result.size()) +
@@ -310,8 +336,19 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
         break;
     }
 
-    bool mayPaste = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid()) &&
-                    element.editable() != Editable::no;
+    // A busy application (Qt Quick reading the clipboard the copy gave back) may not answer the
+    // focus look-up at once: while its window stays in front it is asked again for a moment before
+    // the paste is given up.
+    Scheduler &scheduler = m_owner.m_clipboard.scheduler();
+    const double focusDeadline = scheduler.clock().continuous() + rebindWait;
+    bool focused = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
+    while (!focused && m_owner.frontPid() == m_target->field.pid &&
+           scheduler.clock().continuous() < focusDeadline) {
+        if (!co_await scheduler.sleep(rebindPoll))
+            break;
+        focused = m_target->field.isStillFocused(m_owner.m_accessibility, m_owner.frontPid());
+    }
+    bool mayPaste = focused && element.editable() != Editable::no;
     if (mayPaste && !FieldOps::select(element, *range))
         mayPaste = remembered == range; // the selection already is the range
     mayPaste = mayPaste && FieldOps::holds(element, expected, *range);
@@ -334,7 +371,10 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
                qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
-    co_await settledText(m_owner.m_clipboard.scheduler(), m_target->field.element, before);
+    co_await settledText(
+        m_owner.m_clipboard.scheduler(), m_target->field.element, [&](const std::optional<QString> &) {
+            return FieldOps::checkWrite(element, *range, result, expected, before) == WriteCheck::landed;
+        });
     switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
     case WriteCheck::landed: {
         book.shiftOthers(m_target->id, fieldID(), *range, result);

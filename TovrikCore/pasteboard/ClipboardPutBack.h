@@ -48,8 +48,10 @@ namespace ClipboardPutBack {
 // the user's clipboard comes back only once reading has settled.
 inline constexpr double readSettle = 0.15;
 // A paste nobody reads within this time did not land; the result stays on the clipboard so the
-// user can paste it by hand.
-inline constexpr double readWindow = 2.0;
+// user can paste it by hand. A busy application reads late: Qt Quick first asks what the new
+// clipboard holds, a browser passes the key from its window to its page and back for the data, and
+// on a loaded machine either takes seconds. Only a paste that fails waits this long.
+inline constexpr double readWindow = 5.0;
 
 // `writtenAt`: when the paste item was written; `lastReadAt`: when the target last read it;
 // `stillOurs`: whether the clipboard still holds the item.

@@ -17,6 +17,15 @@ void XTestKeys::key(unsigned keycode, bool press)
     XSync(m_display, False);
 }
 
+void XTestKeys::timedTaps(unsigned keycode, int count, unsigned long holdMs, unsigned long gapMs)
+{
+    for (int i = 0; i < count; ++i) {
+        XTestFakeKeyEvent(m_display, keycode, True, i == 0 ? CurrentTime : gapMs);
+        XTestFakeKeyEvent(m_display, keycode, False, holdMs);
+    }
+    XSync(m_display, False);
+}
+
 void XTestKeys::repeatedPresses(unsigned keycode, int count)
 {
     for (int i = 0; i < count; ++i)

@@ -16,6 +16,9 @@ public:
     void key(unsigned keycode, bool press);
     // Several presses of a key without a release between them, as the server's autorepeat sends.
     void repeatedPresses(unsigned keycode, int count);
+    // `count` taps of a key, each held `holdMs`, `gapMs` apart, timed by the X server itself: a
+    // busy test process cannot stretch them into slower taps than it meant.
+    void timedTaps(unsigned keycode, int count, unsigned long holdMs, unsigned long gapMs);
 
 private:
     Display *m_display;

@@ -11,10 +11,14 @@ using namespace AppRoad;
 // The focused paragraph's text as the accessibility bus shows it, read by a separate AT-SPI client.
 QString writerText(App &app)
 {
+    // `soffice` is a launcher: the window, and the accessible application, belong to its child.
+    const QString pid =
+        xdotool({QStringLiteral("getwindowpid"), QString::number(app.window())}).value_or(QString());
+    if (pid.isEmpty())
+        return {};
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"),
-                 QString::number(app.pid())});
+                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"), pid});
     if (!probe.waitForFinished(30000))
         return {};
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();

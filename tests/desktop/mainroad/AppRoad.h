@@ -23,7 +23,8 @@ namespace AppRoad {
 inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
 inline const QString kCorrected = QStringLiteral("I receive the letter");
 inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
-inline const QByteArray kPrivateBytes("\x01\x02private", 9);
+// A NUL inside: the bytes must come back whole, not as a C string.
+inline const QByteArray kPrivateBytes("\x01\x02private\x00" "data", 14);
 inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
@@ -39,7 +40,7 @@ inline void setUserClipboard()
 }
 
 // Waits until the clipboard holds the user's text and private format again, with no secret hint.
-inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 5000)
+inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     QStringList formats;

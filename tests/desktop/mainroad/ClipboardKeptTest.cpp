@@ -2,6 +2,7 @@
 // early: a server error, a dropped stream, a time-out, the stop button, a copy that answers late,
 // the focus moving away during the request, and the target window closing mid-job. The real
 // program, the real stand-in server and a real Qt target window, driven by XTest.
+#include "AppRoad.h"
 #include "MainRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
@@ -27,46 +28,13 @@
 
 namespace {
 
+using namespace AppRoad;
+
 const QString kLine = QStringLiteral("line");
 const QString kNotes = QStringLiteral("notes");
-const QString kMisspelt = QStringLiteral("I recieve teh letter");
-const QString kCorrected = QStringLiteral("I receive the letter");
-const QString kUserText = QStringLiteral("the user's own clipboard");
-const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
-const QByteArray kPrivateData("\x01\x02private\x00" "data", 14);
 
 // Ceilings for a broken run only; the client's own idle time-out is 20 s.
 constexpr int kOutcomeMs = 60000;
-
-// Puts the user's clipboard (a text and a private, non-text format) on the desktop's clipboard,
-// owned by this process as a clipboard manager or another application would own it.
-void setUserClipboard()
-{
-    auto *data = new QMimeData;
-    data->setText(kUserText);
-    data->setData(kPrivateFormat, kPrivateData);
-    QGuiApplication::clipboard()->setMimeData(data);
-    // The clipboard belongs to this process now; give the X server the selection change.
-    Hands::pause(0.2);
-}
-
-bool isUserClipboard(const QMimeData *now)
-{
-    return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateData;
-}
-
-// Whether the clipboard holds the user's text and private format again (or still); a restore may
-// come a little after the job's end, so it is waited for.
-::testing::AssertionResult userClipboardIsBack()
-{
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    if (waitUntil([&] { return isUserClipboard(clipboard->mimeData()); }, 10000))
-        return ::testing::AssertionSuccess();
-    const QMimeData *now = clipboard->mimeData();
-    return ::testing::AssertionFailure()
-           << "clipboard now: text \"" << (now ? now->text().toStdString() : "") << "\", formats "
-           << (now ? now->formats().join(QLatin1Char(' ')).toStdString() : "");
-}
 
 // A TCP proxy between the program and the server that holds back the server's bytes while it is
 // closed: the reply to a job arrives when the test says so.

@@ -263,9 +263,7 @@ void tap(XTestKeys &keys, unsigned keycode)
 
 void doubleTap(XTestKeys &keys, unsigned keycode)
 {
-    tap(keys, keycode);
-    pause(0.1);
-    tap(keys, keycode);
+    keys.timedTaps(keycode, 2, 30, 100);
 }
 
 void hold(XTestKeys &keys, unsigned keycode, double seconds)

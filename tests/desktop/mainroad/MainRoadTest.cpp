@@ -21,6 +21,11 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
+
+// Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -258,9 +263,14 @@ TEST_P(MainRoadTerminal, NoKeyReachesTheJobAndTheResultIsLeftOnTheClipboard)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString pidFile = dir.filePath(QStringLiteral("job.pid"));
-    // The job's shell prints the text and becomes `sleep`, so its pid is the job's.
+    const QString lineFile = dir.filePath(QStringLiteral("job.line"));
+    // The job prints the text, reads the line the user is typing and writes it out when Return
+    // comes (no variable of its own: a terminal may run the command through a shell first), then
+    // becomes `sleep`; its pid stays the job's throughout.
     const QString command =
-        QStringLiteral("printf '%s\\n' '%1'; echo $$ > %2; exec sleep 300").arg(kMisspelt, pidFile);
+        QStringLiteral("printf '%s\\n' '%1'; echo $$ > %2; head -n 1 > %3; exec sleep 300")
+            .arg(kMisspelt, pidFile, lineFile);
+    const QString typed = QStringLiteral("tovrik-line-intact");
     const QString title = QStringLiteral("tovrik-terminal-%1").arg(QString::fromUtf8(GetParam().name));
     // lxterminal keeps its menu bar out of the way with a settings file of its own.
     QDir().mkpath(dir.filePath(QStringLiteral("config/lxterminal")));
@@ -287,6 +297,8 @@ TEST_P(MainRoadTerminal, NoKeyReachesTheJobAndTheResultIsLeftOnTheClipboard)
     XTestKeys keys;
     setUserClipboard();
     ASSERT_TRUE(terminal->activate());
+    // The user has a line half typed for the job when the tap comes.
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed}));
     // A triple click selects the first line, which puts it on the primary selection.
     const QClipboard *clipboard = QGuiApplication::clipboard();
     ASSERT_TRUE(waitUntil(
@@ -312,6 +324,19 @@ TEST_P(MainRoadTerminal, NoKeyReachesTheJobAndTheResultIsLeftOnTheClipboard)
     // The job was not interrupted, and the terminal still runs.
     EXPECT_TRUE(processAlive(job));
     EXPECT_TRUE(terminal->running());
+    // The half-typed line is intact: Return hands it to the job just as the user typed it.
+    ASSERT_TRUE(terminal->activate());
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QString line;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile file(lineFile);
+            return file.open(QIODevice::ReadOnly) &&
+                   (line = QString::fromUtf8(file.readAll()).trimmed()) == typed;
+        },
+        20000))
+        << "the job read: " << line.toStdString();
+    EXPECT_TRUE(processAlive(job));
     // The result is on the clipboard as plain text, without a secret hint.
     EXPECT_TRUE(waitUntil([&] { return clipboard->text().contains(kCorrected); }, 10000))
         << clipboard->text().toStdString();
@@ -365,6 +390,59 @@ TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
     EXPECT_TRUE(userClipboardIsBack(20000));
 }
 
+// The clipboard's owners as the X server announces them, and a copy of this test's own made with
+// a chosen time stamp.
+class ClipboardOwners
+{
+public:
+    ClipboardOwners() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display || !XFixesQueryExtension(m_display, &m_event, &m_error))
+            return;
+        m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        XFixesSelectSelectionInput(m_display, DefaultRootWindow(m_display), m_clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask);
+        XSync(m_display, False);
+    }
+    ~ClipboardOwners()
+    {
+        if (m_display)
+            XCloseDisplay(m_display); // the window, and its hold on the clipboard, go with it
+    }
+    bool ok() const { return m_display && m_clipboard != 0; }
+
+    // The time the clipboard's present owner took it, from the announcements seen so far.
+    std::optional<unsigned long> lastChange()
+    {
+        std::optional<unsigned long> time;
+        const Window owner = XGetSelectionOwner(m_display, m_clipboard);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != m_event + XFixesSelectionNotify)
+                continue;
+            const auto &notify = reinterpret_cast<const XFixesSelectionNotifyEvent &>(event);
+            if (notify.owner == owner)
+                time = notify.selection_timestamp;
+        }
+        return time;
+    }
+    // Takes the clipboard for this test's window with `time`; true when the server gave it.
+    bool takeAt(unsigned long time)
+    {
+        XSetSelectionOwner(m_display, m_clipboard, m_window, time);
+        return XGetSelectionOwner(m_display, m_clipboard) == m_window;
+    }
+
+private:
+    Display *m_display;
+    int m_event = 0;
+    int m_error = 0;
+    Atom m_clipboard = 0;
+    Window m_window = 0;
+};
+
 // Without a clipboard manager the quit leaves the clipboard to the program's keeper, which holds it
 // until someone copies something else.
 TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
@@ -378,6 +456,8 @@ TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
     EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
     ASSERT_TRUE(userClipboardIsBack());
 
+    ClipboardOwners owners;
+    ASSERT_TRUE(owners.ok());
     EXPECT_TRUE(desk->road->stopProgram());
     const QString log = desk->road->programLog();
     const QRegularExpressionMatch keeper =
@@ -385,10 +465,11 @@ TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
     ASSERT_TRUE(keeper.hasMatch()) << log.toStdString();
     const qint64 keeperPid = keeper.captured(1).toLongLong();
     EXPECT_TRUE(userClipboardIsBack(20000));
-    // A newer copy ends the keeper.
-    auto *newer = new QMimeData;
-    newer->setText(QStringLiteral("newer"));
-    QGuiApplication::clipboard()->setMimeData(newer);
+    // A newer copy ends the keeper, also one stamped with the very time the keeper took the
+    // clipboard, as a program copies that has seen no input since: the hardest to notice.
+    const std::optional<unsigned long> keeperTime = owners.lastChange();
+    ASSERT_TRUE(keeperTime) << "the keeper's taking of the clipboard was never announced";
+    ASSERT_TRUE(owners.takeAt(*keeperTime)) << "the newer copy did not take the clipboard";
     EXPECT_TRUE(waitUntil([&] { return !processAlive(keeperPid); }, 20000));
     if (processAlive(keeperPid))
         ::kill(pid_t(keeperPid), SIGKILL);

@@ -125,10 +125,14 @@ QVariant Panel::property(const QString &interface, const QString &name)
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
+QString Panel::menuPath()
+{
+    return property(itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+}
+
 QList<Panel::Entry> Panel::menu()
 {
-    const QVariant menuPath = property(itemInterface, QStringLiteral("Menu"));
-    const QString path = menuPath.value<QDBusObjectPath>().path();
+    const QString path = menuPath();
     if (path.isEmpty())
         return {};
     QDBusMessage getLayout =
@@ -175,7 +179,7 @@ bool Panel::waitForOutline(const std::function<bool(const QStringList &)> &holds
 
 bool Panel::click(const QString &label)
 {
-    const QString path = property(itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    const QString path = menuPath();
     for (const Entry &entry : menu()) {
         if (entry.label != label)
             continue;

@@ -49,6 +49,8 @@ public:
 
 private:
     QVariant property(const QString &interface, const QString &name);
+    // The object path of the item's menu; empty when it has none.
+    QString menuPath();
     QStringList items();
 
     QProcess m_watcher;

@@ -3,12 +3,8 @@
 # field ("notes", Gtk.TextView), both holding emoji and characters outside the Basic Multilingual
 # Plane.
 #
-# Driven over stdin/stdout exactly like qt_target (one JSON object per line); offsets on this
-# channel are UTF-16 code units like the Qt target's, converted here from GTK's code points, so
-# that one test speaks to both windows the same way.
-import json
+# Driven over stdin/stdout exactly like qt_target (target_channel.py).
 import os
-import sys
 
 import gi
 
@@ -22,31 +18,13 @@ from gi.repository import GLib  # noqa: E402
 GLib.set_prgname("tovrik-gtk-target")
 from gi.repository import Gdk, GdkX11, Gtk  # noqa: E402,F401
 
+from target_channel import FieldCommands, reply, serve  # noqa: E402
+
 LINE_TEXT = "Hi \U0001F600 there selected-word end"
 NOTES_TEXT = "first line\nsecond \U0001D11E line with target text"
 
 
-def utf16_length(text):
-    return len(text.encode("utf-16-le")) // 2
-
-
-def to_points(text, units):
-    """A UTF-16 offset into text as a code-point offset (None when it splits a pair)."""
-    count = 0
-    for index, char in enumerate(text):
-        if count == units:
-            return index
-        count += 2 if ord(char) > 0xFFFF else 1
-        if count > units:
-            return None
-    return len(text) if count == units else None
-
-
-def to_units(text, points):
-    return utf16_length(text[:points])
-
-
-class Target:
+class Target(FieldCommands):
     def __init__(self):
         self.keys = []
         self.window = Gtk.Window(title="GTK Target")
@@ -84,78 +62,13 @@ class Target:
         buf = self.notes.get_buffer()
         return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
 
-    def run(self, command):
-        cmd = command.get("cmd")
-        if cmd == "keys":
-            return {"ok": True, "keys": self.keys}
-        name = command.get("field")
-        if self.field(name) is None:
-            return {"ok": False, "error": "unknown field"}
-        if cmd == "set":
-            if name == "line":
-                self.line.set_text(command["text"])
-            else:
-                self.notes.get_buffer().set_text(command["text"])
-            return {"ok": True}
-        if cmd == "select":
-            text = self.text_of(name)
-            start = to_points(text, command["start"])
-            end = to_points(text, command["start"] + command["length"])
-            if start is None or end is None:
-                return {"ok": False, "error": "offset inside a character"}
-            if name == "line":
-                self.line.select_region(start, end)
-            else:
-                buf = self.notes.get_buffer()
-                buf.select_range(buf.get_iter_at_offset(start), buf.get_iter_at_offset(end))
-            return {"ok": True}
-        if cmd == "focus":
-            self.window.present()
-            self.field(name).grab_focus()
-            return {"ok": True}
-        if cmd == "get":
-            text = self.text_of(name)
-            if name == "line":
-                bounds = self.line.get_selection_bounds()
-                cursor = self.line.get_position()
-                start, end = bounds if bounds else (cursor, cursor)
-            else:
-                buf = self.notes.get_buffer()
-                bounds = buf.get_selection_bounds()
-                cursor = buf.get_iter_at_mark(buf.get_insert()).get_offset()
-                start, end = (bounds[0].get_offset(), bounds[1].get_offset()) if bounds else (cursor, cursor)
-            return {"ok": True, "text": text, "start": to_units(text, start),
-                    "length": to_units(text, end) - to_units(text, start),
-                    "cursor": to_units(text, cursor), "focused": self.field(name).has_focus()}
-        return {"ok": False, "error": "unknown command"}
-
-
-def reply(obj):
-    sys.stdout.write(json.dumps(obj) + "\n")
-    sys.stdout.flush()
+    def has_focus(self, name):
+        return self.field(name).has_focus()
 
 
 def main():
     target = Target()
-    pending = b""
-
-    def on_input(fd, _condition):
-        nonlocal pending
-        data = os.read(fd, 4096)
-        if not data:
-            Gtk.main_quit()  # the test went away
-            return False
-        pending += data
-        while b"\n" in pending:
-            line, pending = pending.split(b"\n", 1)
-            command = json.loads(line.decode("utf-8"))
-            if command.get("cmd") == "quit":
-                Gtk.main_quit()
-                return False
-            reply(target.run(command))
-        return True
-
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_input)
+    serve(target, Gtk.main_quit)
     target.window.show_all()
     target.line.grab_focus()
     window = target.window.get_window()

@@ -13,6 +13,8 @@
 //   {"cmd":"lateCopies"} -> {"ok":true,"count":N} how many such late copies were made
 //   {"cmd":"quit"}
 // When the window is shown it prints {"ready":true,"window":<X window id>,"pid":<pid>}.
+#include "TargetChannel.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,37 +37,6 @@ namespace {
 
 const char *const kLineText = "Hi \U0001F600 there selected-word end";
 const char *const kNotesText = "first line\nsecond \U0001D11E line with target text";
-
-void reply(const QJsonObject &object)
-{
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    fflush(stdout);
-}
-
-QJsonObject failure(const QString &why)
-{
-    return {{"ok", false}, {"error", why}};
-}
-
-// Records every key press that reaches the window, so tests can tell what our synthetic keys
-// delivered.
-class KeyLog : public QObject
-{
-public:
-    QJsonArray keys;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat())
-                keys.append(QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Holds back the next copy key for a while, then copies: an application that answers the copy
 // key late.
@@ -196,25 +167,7 @@ int main(int argc, char **argv)
     target.line_->setFocus();
     target.activateWindow();
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit(); // the test went away
-            return;
-        }
-        pending.append(buffer, n);
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
-            const QJsonObject command = QJsonDocument::fromJson(pending.left(end)).object();
-            if (command["cmd"].toString() == "quit") {
-                app.quit();
-                return;
-            }
-            reply(target.run(command));
-        }
-    });
+    const auto channel = serveCommands([&](const QJsonObject &command) { return target.run(command); });
     // Ready once the window is mapped and the event loop runs.
     QTimer::singleShot(0, &app, [&] {
         reply({{"ready", true},

@@ -1,6 +1,8 @@
 // A real Qt Quick window for desktop tests: a one-line field ("line", a Controls TextField) and a
 // multi-line field ("notes", a Controls TextArea). Driven over stdin/stdout exactly like qt_target
 // (one JSON object per line, offsets in UTF-16 code units).
+#include "TargetChannel.h"
+
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,36 +37,6 @@ ApplicationWindow {
     }
 }
 )";
-
-void reply(const QJsonObject &object)
-{
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    fflush(stdout);
-}
-
-QJsonObject failure(const QString &why)
-{
-    return {{"ok", false}, {"error", why}};
-}
-
-// Records every key press that reaches the window.
-class KeyLog : public QObject
-{
-public:
-    QJsonArray keys;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat())
-                keys.append(QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QJsonObject run(QQuickWindow *window, KeyLog &keyLog, const QJsonObject &command)
 {
@@ -121,25 +93,8 @@ int main(int argc, char **argv)
     if (auto *line = window->findChild<QQuickItem *>("line"))
         line->forceActiveFocus();
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            app.quit(); // the test went away
-            return;
-        }
-        pending.append(buffer, n);
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
-            const QJsonObject command = QJsonDocument::fromJson(pending.left(end)).object();
-            if (command["cmd"].toString() == "quit") {
-                app.quit();
-                return;
-            }
-            reply(run(window, keyLog, command));
-        }
-    });
+    const auto channel =
+        serveCommands([&](const QJsonObject &command) { return run(window, keyLog, command); });
     // Ready once the window is exposed.
     auto announce = std::make_shared<QTimer>();
     announce->setInterval(20);
