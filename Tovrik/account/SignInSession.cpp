@@ -2,8 +2,8 @@
 
 #include "Tovrik/account/CallbackChannel.h"
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/SignalWait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -34,8 +34,13 @@ QCoro::Task<SignInSession::Outcome> SignInSession::run(QUrl url, QString callbac
         qCWarning(lcSignIn) << "The browser could not be opened for the sign-in";
         finish(std::unexpected(SignInSessionError{SignInSessionError::presentationContextInvalid}));
     }
-    while (!*outcome)
-        co_await qCoro(this, &SignInSession::finished);
+    // The session's end decides a waiting run (as cancelled) before it resumes it.
+    while (!*outcome) {
+        if (!co_await nextSignal(this, &SignInSession::finished))
+            break;
+    }
+    if (!*outcome)
+        co_return std::unexpected(SignInSessionError{SignInSessionError::canceledLogin});
     co_return Outcome(**outcome); // a copy
 }
 

@@ -3,10 +3,10 @@
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 #include "TovrikCore/net/AcceptLanguage.h"
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 
 namespace {
 
@@ -216,16 +216,18 @@ std::optional<HttpRequest> ClientMetrics::makeRequest(const QList<ClientMetricEv
 
 QCoro::Task<> ClientMetrics::flush()
 {
-    QPointer self(this);
     drainArrivals();
     if (m_timer) {
         m_timer->cancel();
         m_timer.reset();
     }
-    while (self && m_sending)
-        co_await qCoro(this, &ClientMetrics::sendingEnded);
-    if (self && startSending())
-        co_await qCoro(this, &ClientMetrics::sendingEnded);
+    // A false wait means the queue has gone (the application is ending): nothing is left to wait for.
+    while (m_sending) {
+        if (!co_await nextSignal(this, &ClientMetrics::sendingEnded))
+            co_return;
+    }
+    if (startSending())
+        co_await nextSignal(this, &ClientMetrics::sendingEnded);
 }
 
 namespace {
