@@ -35,8 +35,10 @@ QCoro::Task<SignInSession::Outcome> SignInSession::run(QUrl url, QString callbac
         finish(std::unexpected(SignInSessionError{SignInSessionError::presentationContextInvalid}));
     }
     // The session's end decides a waiting run (as cancelled) before it resumes it.
+    // (The outcome is read into a variable first: gcc 12 miscompiles a co_await inside an if.)
     while (!*outcome) {
-        if (!co_await nextSignal(this, &SignInSession::finished))
+        const bool came = co_await nextSignal(this, &SignInSession::finished);
+        if (!came)
             break;
     }
     if (!*outcome)

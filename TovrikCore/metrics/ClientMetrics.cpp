@@ -222,12 +222,15 @@ QCoro::Task<> ClientMetrics::flush()
         m_timer.reset();
     }
     // A false wait means the queue has gone (the application is ending): nothing is left to wait for.
+    // (The outcome is read into a variable first: gcc 12 miscompiles a co_await inside an if.)
     while (m_sending) {
-        if (!co_await nextSignal(this, &ClientMetrics::sendingEnded))
+        const bool ended = co_await nextSignal(this, &ClientMetrics::sendingEnded);
+        if (!ended)
             co_return;
     }
-    if (startSending())
-        co_await nextSignal(this, &ClientMetrics::sendingEnded);
+    if (!startSending())
+        co_return;
+    co_await nextSignal(this, &ClientMetrics::sendingEnded);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "TovrikCore/runtime/SignalWait.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QObject>
 
 #include <gtest/gtest.h>
