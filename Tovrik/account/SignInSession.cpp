@@ -2,8 +2,8 @@
 
 #include "Tovrik/account/CallbackChannel.h"
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/SignalWait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -34,8 +34,15 @@ QCoro::Task<SignInSession::Outcome> SignInSession::run(QUrl url, QString callbac
         qCWarning(lcSignIn) << "The browser could not be opened for the sign-in";
         finish(std::unexpected(SignInSessionError{SignInSessionError::presentationContextInvalid}));
     }
-    while (!*outcome)
-        co_await qCoro(this, &SignInSession::finished);
+    // The session's end decides a waiting run (as cancelled) before it resumes it.
+    // (The outcome is read into a variable first: gcc 12 miscompiles a co_await inside an if.)
+    while (!*outcome) {
+        const bool came = co_await nextSignal(this, &SignInSession::finished);
+        if (!came)
+            break;
+    }
+    if (!*outcome)
+        co_return std::unexpected(SignInSessionError{SignInSessionError::canceledLogin});
     co_return Outcome(**outcome); // a copy
 }
 

@@ -3,10 +3,10 @@
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 #include "TovrikCore/net/AcceptLanguage.h"
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 
 namespace {
 
@@ -216,16 +216,21 @@ std::optional<HttpRequest> ClientMetrics::makeRequest(const QList<ClientMetricEv
 
 QCoro::Task<> ClientMetrics::flush()
 {
-    QPointer self(this);
     drainArrivals();
     if (m_timer) {
         m_timer->cancel();
         m_timer.reset();
     }
-    while (self && m_sending)
-        co_await qCoro(this, &ClientMetrics::sendingEnded);
-    if (self && startSending())
-        co_await qCoro(this, &ClientMetrics::sendingEnded);
+    // A false wait means the queue has gone (the application is ending): nothing is left to wait for.
+    // (The outcome is read into a variable first: gcc 12 miscompiles a co_await inside an if.)
+    while (m_sending) {
+        const bool ended = co_await nextSignal(this, &ClientMetrics::sendingEnded);
+        if (!ended)
+            co_return;
+    }
+    if (!startSending())
+        co_return;
+    co_await nextSignal(this, &ClientMetrics::sendingEnded);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "TovrikCore/runtime/Scheduler.h"
+#include "TovrikCore/runtime/SignalWait.h"
 #include "TovrikCore/runtime/Wakeup.h"
 
 #include <QCoreApplication>
@@ -7,20 +8,6 @@
 #include <cmath>
 
 namespace {
-
-// Resuming from the event loop rather than from inside a timer's or a token's callback keeps a
-// resumed coroutine from destroying the object that is still emitting. The wakeup is held weakly:
-// when the application ends first, its end has resumed the sleeper already.
-void resumeLater(const std::weak_ptr<Wakeup> &weak)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-            if (auto wakeup = weak.lock())
-                wakeup->resumeNow();
-        },
-        Qt::QueuedConnection);
-}
 
 class SystemScheduler final : public Scheduler
 {
@@ -40,11 +27,11 @@ public:
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [weak = std::weak_ptr(wakeup)] {
             if (auto w = weak.lock(); w && w->decide(true))
-                resumeLater(weak);
+                resumeFromEventLoop(weak);
         });
         auto registration = token.onCancel([weak = std::weak_ptr(wakeup)] {
             if (auto w = weak.lock(); w && w->decide(false))
-                resumeLater(weak);
+                resumeFromEventLoop(weak);
         });
         timer.start(std::max(0, int(std::lround(seconds * 1000.0))));
         co_return co_await wakeup->wait();

@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One suspended coroutine waiting for a single outcome. Whoever comes first (time or

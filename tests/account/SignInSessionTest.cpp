@@ -24,7 +24,9 @@ protected:
                           time};
 
     // Starts a run and keeps its outcome once it ends.
-    std::shared_ptr<std::optional<Outcome>> start()
+    std::shared_ptr<std::optional<Outcome>> start() { return startOn(session); }
+
+    static std::shared_ptr<std::optional<Outcome>> startOn(SignInSession &session)
     {
         auto outcome = std::make_shared<std::optional<Outcome>>();
         [](SignInSession &session, std::shared_ptr<std::optional<Outcome>> outcome) -> QCoro::Task<void> {
@@ -90,6 +92,21 @@ TEST_F(SignInSessionTest, ANewRunReplacesTheWaitingOne)
     ASSERT_TRUE(*second);
     EXPECT_TRUE(second->value());
     EXPECT_EQ(opened.size(), 2);
+}
+
+// A program that quits while the browser is still open: the session's end ends the waiting run as
+// cancelled there and then (the event loop that would resume it may never run again), so nothing
+// of the run is left suspended.
+TEST_F(SignInSessionTest, ItsEndEndsTheWaitingRunAsCancelled)
+{
+    auto ending = std::make_unique<SignInSession>(
+        channel, [](const QUrl &) { return true; }, time);
+    const auto outcome = startOn(*ending);
+    EXPECT_FALSE(*outcome);
+    ending.reset();
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ(**outcome, Outcome(std::unexpected(SignInSessionError{SignInSessionError::canceledLogin})));
+    EXPECT_EQ(time.sleeperCount(), 0); // its time limit was called off
 }
 
 } // namespace

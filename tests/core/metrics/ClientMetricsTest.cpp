@@ -234,6 +234,21 @@ TEST_F(MetricsQueue, FlushWaitsForTheLoopInFlightThenSendsWhatArrived)
     EXPECT_EQ(sentDurations(1), range(10, 12));
 }
 
+// The queue ending under a flush that waits for a send (the program quitting) ends the flush at once:
+// nothing would ever resume it later.
+TEST_F(MetricsQueue, ItsEndEndsAFlushThatWaitsForASend)
+{
+    serverDelay = 1;
+    recordRange(0, 10);
+    settle();
+    ASSERT_EQ(sent.size(), 1);
+    auto flush = metrics->flush();
+    settle();
+    EXPECT_FALSE(flush.isReady());
+    metrics.reset();
+    EXPECT_TRUE(flush.isReady());
+}
+
 TEST_F(MetricsQueue, EventsFromSeveralThreadsAllArriveInTheirThreadsOrder)
 {
     constexpr int threads = 4;
