@@ -3,7 +3,6 @@
 #include "Tovrik/desktop/x11/AtspiElement.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -283,24 +282,36 @@ QRect AtspiAccessibility::firstScreen() const
     return screens.isEmpty() ? QRect() : screens.first()->geometry();
 }
 
+namespace {
+
+// A plain message rather than a QDBusInterface: the interface introspects the bus first (one more
+// blocking round trip on every permission poll) and keeps what it learnt until the connection
+// ends, which the program's exit never reaches.
+QDBusMessage accessibilityBusProperty(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(busService), QString::fromLatin1(busPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, AtspiAccessibility::callTimeoutMs);
+}
+
+} // namespace
+
 bool AtspiAccessibility::isTrusted()
 {
     if (!xExtensionsPresent())
         return false;
-    QDBusInterface properties(busService, busPath, "org.freedesktop.DBus.Properties",
-                              QDBusConnection::sessionBus());
-    properties.setTimeout(callTimeoutMs);
-    const QDBusReply<QDBusVariant> reply = properties.call("Get", statusInterface, "IsEnabled");
+    const QDBusReply<QDBusVariant> reply = accessibilityBusProperty(
+        QStringLiteral("Get"), {QString::fromLatin1(statusInterface), QStringLiteral("IsEnabled")});
     return reply.isValid() && reply.value().variant().toBool();
 }
 
 void AtspiAccessibility::requestTrust()
 {
-    QDBusInterface properties(busService, busPath, "org.freedesktop.DBus.Properties",
-                              QDBusConnection::sessionBus());
-    properties.setTimeout(callTimeoutMs);
-    const QDBusMessage reply =
-        properties.call("Set", statusInterface, "IsEnabled", QVariant::fromValue(QDBusVariant(true)));
+    const QDBusMessage reply = accessibilityBusProperty(
+        QStringLiteral("Set"), {QString::fromLatin1(statusInterface), QStringLiteral("IsEnabled"),
+                                QVariant::fromValue(QDBusVariant(true))});
     if (reply.type() == QDBusMessage::ErrorMessage)
         qCWarning(lcAtspi) << "could not switch accessibility on:" << reply.errorName();
 }
