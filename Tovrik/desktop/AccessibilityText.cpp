@@ -132,7 +132,7 @@ FocusedText AccessibilityText::freshSnapshot(const FocusedText &earlier)
 
 std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &tap, const QString &copied)
 {
-    FocusedText fresh = freshSnapshot(tap);
+    FocusedText fresh = FocusedText::takeForBinding(m_accessibility, tap);
     const bool isBound =
         !fresh.differs(tap) && (!fresh.selectedText || TextMatch::sameText(*fresh.selectedText, copied));
     std::optional<AccessibilityJobText::Target> target;
@@ -147,6 +147,10 @@ std::shared_ptr<AccessibilityJobText> AccessibilityText::job(const FocusedText &
                             m_terminalPid == tap.pid || (fresh.element && fresh.element->isTerminal());
     if (inTerminal)
         target.reset(); // never written into: see putBack
+    // A bound field reads its editable state at the write and anchors the chip on its own range;
+    // only a job without one uses the snapshot's.
+    if (!target)
+        fresh.completeUnbound(m_accessibility);
     const bool missed = !fresh.element && tap.element;
     auto text = std::make_shared<AccessibilityJobText>(*this, std::move(fresh), copied, std::move(target),
                                                        isBound, appLabel);

@@ -33,6 +33,31 @@ FocusedText FocusedText::take(Accessibility &accessibility, qint32 pid)
     return snapshot;
 }
 
+FocusedText FocusedText::takeForBinding(Accessibility &accessibility, const FocusedText &earlier)
+{
+    FocusedText snapshot;
+    snapshot.pid = earlier.pid;
+    snapshot.element = accessibility.focusedElement(earlier.pid);
+    if (!snapshot.element)
+        return snapshot;
+    const AccessibleElement &element = *snapshot.element;
+    snapshot.selectedText = element.selectedText();
+    snapshot.selectedRange = element.selectedRange();
+    // The ancestry of one element does not change between the gesture and its copy; walking it
+    // again costs a round trip per ancestor.
+    const bool same = earlier.element && earlier.pid == snapshot.pid && element.sameElement(*earlier.element);
+    snapshot.isNativeText = same ? earlier.isNativeText : element.isNativeText();
+    return snapshot;
+}
+
+void FocusedText::completeUnbound(Accessibility &accessibility)
+{
+    if (!element)
+        return;
+    isEditable = element->editable();
+    selectionFrame = selectionRect(*element, accessibility.firstScreen());
+}
+
 bool FocusedText::differs(const FocusedText &other) const
 {
     if (pid != other.pid)

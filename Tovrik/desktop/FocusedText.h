@@ -17,6 +17,13 @@ struct FocusedText
 
     // Takes a fresh snapshot of the application with this process id.
     static FocusedText take(Accessibility &accessibility, qint32 pid);
+    // Takes the snapshot a job binds to after its copy: element, selected range and text afresh.
+    // Editable and the selection's rectangle are left unread (a bound field reads them itself;
+    // `completeUnbound` reads them when none is bound), and whether the element lives in a web
+    // document is kept from `earlier` when the element is the same.
+    static FocusedText takeForBinding(Accessibility &accessibility, const FocusedText &earlier);
+    // Reads what `takeForBinding` left unread.
+    void completeUnbound(Accessibility &accessibility);
 
     // Whether two snapshots name a different application, element, range or text. Values absent
     // on either side never make a difference.

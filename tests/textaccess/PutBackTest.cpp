@@ -144,3 +144,27 @@ TEST(FocusedTextAccess, NeverThisProgramNorAnElementThatIsNoText)
 }
 
 } // namespace
+
+// After the copy a job without a field to write into anchors its chip at the selection as it is
+// then, not as the gesture saw it; a bound job anchors at its own range in the field.
+TEST(JobAnchor, UnboundJobsUseTheSelectionAfterTheCopyBoundJobsTheirRange)
+{
+    FakeDesktop desktop;
+    desktop.setField(kText, kTwo);
+    web(desktop);
+    const auto tap = desktop.access().focusedText();
+    ASSERT_TRUE(tap && tap->selectionFrame);
+    desktop.field->origin += QPoint(0, 40); // the page scrolled during the copy
+    const auto unbound = desktop.access().job(*tap, "two");
+    EXPECT_EQ(unbound->anchorFrame(), tap->selectionFrame->translated(0, -40));
+
+    desktop.field->nativeText = true;
+    desktop.field->origin -= QPoint(0, 40); // back inside the field's frame
+    const auto nativeTap = desktop.access().focusedText();
+    ASSERT_TRUE(nativeTap && nativeTap->selectionFrame);
+    const auto bound = desktop.access().job(*nativeTap, "two");
+    const auto frame = bound->anchorFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->bottomLeft(), nativeTap->selectionFrame->bottomLeft());
+    bound->release();
+}
