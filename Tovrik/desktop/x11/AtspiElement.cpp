@@ -193,22 +193,12 @@ std::optional<QString> AtspiElement::text() const
 
 std::optional<QString> AtspiElement::text(TextSpan range) const
 {
-    Reads &known = reads();
-    if (known.rangeText && known.rangeText->first == range)
-        return known.rangeText->second;
-    std::optional<QString> found;
+    // Offsets are converted against the whole text, read once a turn: the range is cut from that
+    // same read rather than asked of the application in one more round trip.
     const auto whole = text();
-    if (const auto native = whole ? toNative(range, *whole) : std::nullopt) {
-        Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
-        GError *error = nullptr;
-        gchar *utf8 = atspi_text_get_text(text.p, native->start, native->end, &error);
-        if (ok(error))
-            found = takeText(utf8);
-        else
-            g_free(utf8);
-    }
-    known.rangeText = std::pair{range, found};
-    return found;
+    if (!whole || !toNative(range, *whole))
+        return std::nullopt;
+    return range.substring(*whole);
 }
 
 std::optional<TextSpan> AtspiElement::selectedRange() const

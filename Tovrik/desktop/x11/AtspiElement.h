@@ -64,7 +64,6 @@ private:
         std::optional<std::optional<QString>> text;
         std::optional<std::optional<TextSpan>> selection;
         std::optional<Editable> editable;
-        std::optional<std::pair<TextSpan, std::optional<QString>>> rangeText;
         std::optional<std::pair<TextSpan, std::optional<QRect>>> extents;
     };
     Reads &reads() const;
