@@ -258,7 +258,11 @@ bool AtspiElement::select(TextSpan range)
 {
     Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
     const auto whole = this->text();
-    AtspiReadTurn::end();
+    // A selection changes this element's selection and may scroll it, nothing else: the text read a
+    // moment ago stays the text the write is checked against, without one more round trip for it.
+    Reads &known = reads();
+    known.selection.reset();
+    known.extents.reset();
     if (!text || !whole)
         return false;
     const auto native = toNative(range, *whole);

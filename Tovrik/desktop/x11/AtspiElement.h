@@ -8,8 +8,9 @@ typedef struct _AtspiAccessible AtspiAccessible;
 
 // The turn of the main thread: values read from applications are reused within one turn and read
 // afresh in the next. A turn ends when the event loop runs again (the program may have waited for
-// the user or the application meanwhile) and when this program writes to any element (what it
-// reads next is the write's outcome). Within one turn nothing this program does can have changed
+// the user or the application meanwhile) and when this program writes text into any element (what
+// it reads next is the write's outcome); a selection forgets only that element's selection and
+// rectangles. Within one turn nothing this program does can have changed
 // what it reads, and a snapshot, a check or a write asks the same value several times in a row,
 // each answer one more round trip to the application.
 namespace AtspiReadTurn {
