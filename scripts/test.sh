@@ -42,20 +42,16 @@ desktop_jobs=$(( $(nproc) / 2 ))
 [ "$desktop_jobs" -ge 2 ] || desktop_jobs=2
 status=0
 stage unit ctest --output-on-failure -j "$(nproc)" --timeout 300 -LE '^desktop' "$@" || status=$?
-# Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
-# from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
-# fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
-# TOVRIK_FUZZ_SECONDS=0 skips it. It runs beside the desktop tests, at a lower priority (the
-# fuzzers only run fewer inputs when the machine is busy); its log is kept in its build folder.
-fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
-fuzz_build="${TOVRIK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-if [ "$fuzz_seconds" != 0 ]; then
-    mkdir -p "$fuzz_build"
-    (
-        export FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 TOVRIK_FUZZ_BUILD_DIR="$fuzz_build"
-        stage fuzz nice -n 10 "$root/scripts/fuzz.sh"
-    ) >"$fuzz_build/run.log" 2>&1 &
-    fuzz_run=$!
+# The desktop tests time real applications (a clipboard manager's save at the quit, a browser's
+# paste): nothing else runs beside them, so the sanitizer build is waited for first.
+code=0
+if [ "$sanitize" != 0 ]; then
+    wait "$sanitizer_build" || code=$?
+    grep '^stage ' "$sanitized/build.log" || true
+    if [ "$code" -ne 0 ]; then
+        tail -n 40 "$sanitized/build.log"
+        status=$code
+    fi
 fi
 # Known to fail on a busy machine and not yet mended: Chromium now and then takes no paste at all
 # (the field stays as it was, the result is left on the clipboard and the chip says "Copied", which
@@ -76,15 +72,6 @@ stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$de
 # window and the tour. The desktop tests of the test harness and of single desktop-layer calls
 # (key tap, key poster, event translation, screen layout, text contract) are left out of the
 # sanitized run for time: the same code runs sanitized in the main road, and unsanitized above.
-if [ "$sanitize" != 0 ]; then
-    code=0
-    wait "$sanitizer_build" || code=$?
-    grep '^stage ' "$sanitized/build.log" || true
-    if [ "$code" -ne 0 ]; then
-        tail -n 40 "$sanitized/build.log"
-        status=$code
-    fi
-fi
 if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
     cd "$sanitized"
     stage sanitized-unit ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(unit|keychain)$' "$@" ||
@@ -98,15 +85,13 @@ if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
     fi
 fi
 
+# Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
+# from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
+# fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
+# TOVRIK_FUZZ_SECONDS=0 skips it.
+fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
-    code=0
-    wait "$fuzz_run" || code=$?
-    if [ "$code" -ne 0 ]; then
-        cat "$fuzz_build/run.log"
-        status=$code
-    else
-        grep -E '^(stage |fuzz)' "$fuzz_build/run.log" || true
-    fi
+    stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 "$root/scripts/fuzz.sh" || status=$?
 fi
 echo "stage all: $((SECONDS - started)) s, exit $status"
 exit "$status"
