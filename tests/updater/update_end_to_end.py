@@ -82,6 +82,21 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         self.install_version(1)
 
     def tearDown(self):
+        # A relaunched program is the updater's child, not ours: it is found by the pid it reported
+        # and stopped only while that pid still runs a program from this test's folder.
+        for line in self.running_lines():
+            words = line.split()
+            pid = int(words[words.index("pid") + 1]) if "pid" in words else 0
+            if pid and pid not in [child.pid for child in self.children]:
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        ours = f.read().startswith(self.tmp.encode())
+                except OSError:
+                    ours = False
+                if ours:
+                    os.kill(pid, signal.SIGTERM)
+                    wait_for(lambda: not os.path.exists(f"/proc/{pid}/cmdline") or
+                             open(f"/proc/{pid}/cmdline", "rb").read() == b"", "the relaunched program to quit")
         for child in reversed(self.children):
             if child.poll() is None:
                 child.terminate()
