@@ -24,7 +24,9 @@ inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
 inline const QString kCorrected = QStringLiteral("I receive the letter");
 inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 // A NUL inside: the bytes must come back whole, not as a C string.
-inline const QByteArray kPrivateBytes("\x01\x02private\x00" "data", 14);
+inline const QByteArray kPrivateBytes("\x01\x02private\x00"
+                                      "data",
+                                      14);
 inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
@@ -37,6 +39,19 @@ inline void setUserClipboard()
     saved->setData(kPrivateFormat, kPrivateBytes);
     QGuiApplication::clipboard()->setMimeData(saved);
     waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000);
+}
+
+// A failure the stand-in server is told to make, and what the chip then says.
+struct FaultCase
+{
+    const char *name;
+    const char *fault; // the server's --fault
+    const char *chip;  // what the chip says
+};
+
+inline void PrintTo(const FaultCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
 
 // Waits until the clipboard holds the user's text and private format again, with no secret hint.

@@ -252,19 +252,7 @@ bool jobIsWaitingForTheServer(MainRoad &road, qsizetype from)
            waitUntil([&] { return road.rewriteRequests() == 1; }, 20000);
 }
 
-struct FailureCase
-{
-    const char *name;
-    const char *fault; // the server's --fault
-    const char *chip;  // what the chip says
-};
-
-void PrintTo(const FailureCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-class ClipboardAfterAFailure : public ::testing::TestWithParam<FailureCase>
+class ClipboardAfterAFailure : public ::testing::TestWithParam<FaultCase>
 {
 };
 
@@ -282,11 +270,11 @@ TEST_P(ClipboardAfterAFailure, IsTheUsersAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClipboardAfterAFailure,
-                         ::testing::Values(FailureCase{"ServerError", "status=500", "Something went wrong"},
-                                           FailureCase{"DroppedMidStream", "drop", "You're offline"},
+                         ::testing::Values(FaultCase{"ServerError", "status=500", "Something went wrong"},
+                                           FaultCase{"DroppedMidStream", "drop", "You're offline"},
                                            // The reply's headers come, then nothing: the client's
                                            // idle time-out ends it.
-                                           FailureCase{"TimedOut", "stall", "The model took too long"}),
+                                           FaultCase{"TimedOut", "stall", "The model took too long"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The stop button on the chip, clicked while the request runs: the job ends, nothing is written,

@@ -183,18 +183,6 @@ TEST(MainRoad, HoldThenOneRestyles)
     EXPECT_TRUE(desk->target->field(kLine).focused);
 }
 
-struct FaultCase
-{
-    const char *name;
-    const char *fault; // the server's --fault
-    const char *chip;  // what the chip says
-};
-
-void PrintTo(const FaultCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class MainRoadFailure : public ::testing::TestWithParam<FaultCase>
 {
 };
