@@ -17,8 +17,8 @@ jobs="${FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}"
 "$root/scripts/setup.sh"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-    export CCACHE_BASEDIR="$root"
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Shared between checkouts of the tree, as in build.sh.
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;ccache")
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
