@@ -68,11 +68,15 @@ AtspiRole roleOf(AtspiAccessible *accessible, bool *failed)
     return role;
 }
 
-AtspiAccessible *parentOf(AtspiAccessible *accessible)
+// The parent, or null at the top of the tree or when the application did not answer (`failed`).
+AtspiAccessible *parentOf(AtspiAccessible *accessible, bool *failed = nullptr)
 {
     GError *error = nullptr;
     AtspiAccessible *parent = atspi_accessible_get_parent(accessible, &error);
-    if (!ok(error)) {
+    const bool answered = ok(error);
+    if (failed)
+        *failed = !answered;
+    if (!answered) {
         if (parent)
             g_object_unref(parent);
         return nullptr;
@@ -368,8 +372,14 @@ bool AtspiElement::isNativeText() const
             g_object_unref(current);
             return true;
         }
-        AtspiAccessible *parent = parentOf(current);
+        AtspiAccessible *parent = parentOf(current, &failed);
+        // LibreOffice gives its document windows no parent: a window at the top of the chain is
+        // as far as an application's own text goes. A parent that could not be read proves nothing.
+        const bool topWindow =
+            role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
         g_object_unref(current);
+        if (!parent && !failed && topWindow)
+            return true;
         current = parent;
     }
     if (current)
