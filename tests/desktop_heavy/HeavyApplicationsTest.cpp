@@ -4,6 +4,8 @@
 
 #include <QProcess>
 
+#include <csignal>
+
 namespace {
 
 using namespace AppRoad;
@@ -24,6 +26,53 @@ QString writerText(App &app)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
+// Ceiling for a broken run only: on a loaded machine LibreOffice has taken minutes to show Writer.
+constexpr int kOfficeStartMs = 300000;
+
+// What a user past LibreOffice's first start has: no first-start wizard, no tip of the day, no
+// document recovery.
+constexpr const char *kOfficeSettings =
+    R"(<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="FirstStartWizardCompleted" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+)";
+
+// A LibreOffice user profile made by a headless first start (which does the slow first-start
+// work with no window to wait for), with the settings above; its URL, or none on failure.
+QString preparedOfficeProfile(const QTemporaryDir &dir)
+{
+    const QString url = QStringLiteral("file://") + dir.filePath(QStringLiteral("office"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.setStandardOutputFile(QProcess::nullDevice());
+    first.start(QStringLiteral("/usr/bin/soffice"),
+                {QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
+                 QStringLiteral("--norestore"), QStringLiteral("-env:UserInstallation=") + url});
+    if (!first.waitForFinished(kOfficeStartMs)) {
+        ::kill(pid_t(first.processId()), SIGKILL);
+        first.waitForFinished(5000);
+        return {};
+    }
+    QFile settings(dir.filePath(QStringLiteral("office/user/registrymodifications.xcu")));
+    QByteArray content;
+    if (settings.open(QIODevice::ReadOnly))
+        content = settings.readAll();
+    settings.close();
+    const QByteArray end = "</oor:items>";
+    if (!content.contains(end))
+        content = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+</oor:items>
+)";
+    content.insert(content.lastIndexOf(end), kOfficeSettings);
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        settings.write(content) != content.size())
+        return {};
+    return url;
+}
+
 std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("tovrik-letter.fodt"));
@@ -36,9 +85,11 @@ std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
 <office:body><office:text><text:p>I recieve teh letter</text:p></office:text></office:body></office:document>
 )");
     document.close();
+    const QString profile = preparedOfficeProfile(dir);
+    EXPECT_FALSE(profile.isEmpty()) << "LibreOffice's first start did not end";
     return {QStringLiteral("/usr/bin/soffice"),
             {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
-             QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("office")), path}};
+             QStringLiteral("-env:UserInstallation=") + profile, path}};
 }
 
 void selectAll(App &app)
@@ -71,7 +122,8 @@ TEST_P(HeavyApplication, RightDoubleTapCorrects)
 
 INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
                          ::testing::Values(Case{"WriterParagraph", writer, "tovrik-letter", selectAll,
-                                                writerText, "Done", "through accessibility", true},
+                                                writerText, "Done", "through accessibility", true,
+                                                kOfficeStartMs},
                                            Case{"FirefoxInput", firefoxOn("input"), "tovrik-web", nullptr,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"FirefoxTextarea", firefoxOn("textarea"), "tovrik-web",

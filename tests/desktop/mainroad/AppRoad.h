@@ -108,12 +108,13 @@ struct Case
     const char *name;
     // Program and arguments, given a private folder for its profile and files.
     std::function<std::pair<QString, QStringList>(const QTemporaryDir &dir)> launch;
-    const char *windowName;                // a visible window of this name is the application's
-    std::function<void(App &app)> select;  // selects the text (none: selected already)
-    std::function<QString(App &app)> text; // the field's text now, as the application says
-    const char *outcome;                   // the chip's outcome
-    const char *logLine;                   // how the result went back
-    bool userClipboardBack;                // else the result is left on the clipboard
+    const char *windowName;                          // a visible window of this name is the application's
+    std::function<void(App &app)> select;            // selects the text (none: selected already)
+    std::function<QString(App &app)> text;           // the field's text now, as the application says
+    const char *outcome;                             // the chip's outcome
+    const char *logLine;                             // how the result went back
+    bool userClipboardBack;                          // else the result is left on the clipboard
+    int startTimeoutMs = App::defaultStartTimeoutMs; // until its window shows, in a broken run
 };
 
 inline void PrintTo(const Case &row, std::ostream *out)
@@ -134,7 +135,8 @@ inline void runCase(const Case &c)
     environment.insert(QStringLiteral("HOME"), dir.path());
     const auto [program, arguments] = c.launch(dir);
     QString error;
-    auto app = App::start(program, arguments, QString::fromUtf8(c.windowName), &error, environment);
+    auto app = App::start(program, arguments, QString::fromUtf8(c.windowName), &error, environment,
+                          c.startTimeoutMs);
     ASSERT_TRUE(app) << error.toStdString();
     auto road = MainRoad::start({}, &error);
     ASSERT_TRUE(road) << error.toStdString();

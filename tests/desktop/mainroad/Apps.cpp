@@ -2,13 +2,49 @@
 
 #include "tests/desktop/DesktopWait.h"
 
+#include <QFile>
+
 #include <X11/Xlib.h>
 
 #include <csignal>
 
 namespace {
-// Ceilings for a broken run only: a loaded machine starts a browser or an office suite slowly.
-constexpr int kStartTimeoutMs = 90000;
+
+// Fields of /proc/<pid>/stat after the name ("state ppid pgrp ..."); none when the process is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return {};
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+bool descendsFrom(qint64 pid, qint64 ancestor)
+{
+    for (int steps = 0; pid > 1 && steps < 16; ++steps) {
+        if (pid == ancestor)
+            return true;
+        const QList<QByteArray> fields = statFields(pid);
+        pid = fields.size() > 1 ? fields[1].toLongLong() : 0;
+    }
+    return false;
+}
+
+// When the process started (clock ticks since boot): with the pid, it names one process for good.
+QByteArray startTimeOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+bool runningProcess(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return !fields.isEmpty() && fields[0] != "Z";
+}
+
 } // namespace
 
 std::optional<QString> xdotool(const QStringList &arguments, int timeoutMs)
@@ -27,14 +63,14 @@ std::optional<QString> xdotool(const QStringList &arguments, int timeoutMs)
 
 std::unique_ptr<App> App::start(const QString &program, const QStringList &arguments,
                                 const QString &windowName, QString *error,
-                                const QProcessEnvironment &environment)
+                                const QProcessEnvironment &environment, int startTimeoutMs)
 {
     std::unique_ptr<App> app(new App);
     app->m_process.setProcessEnvironment(environment);
     app->m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app->m_process.setStandardOutputFile(QProcess::nullDevice());
     app->m_process.start(program, arguments);
-    if (!app->m_process.waitForStarted(kStartTimeoutMs)) {
+    if (!app->m_process.waitForStarted(startTimeoutMs)) {
         if (error)
             *error = program + QStringLiteral(" did not start: ") + app->m_process.errorString();
         return nullptr;
@@ -50,18 +86,30 @@ std::unique_ptr<App> App::start(const QString &program, const QStringList &argum
                         .value_or(QString());
             return !found.isEmpty() || app->m_process.state() == QProcess::NotRunning;
         },
-        kStartTimeoutMs);
+        startTimeoutMs);
     if (found.isEmpty()) {
         if (error)
             *error = program + QStringLiteral(" showed no window named ") + windowName;
         return nullptr;
     }
     app->m_window = found.split(QLatin1Char('\n')).first().toULongLong();
+    const qint64 windowPid = xdotool({QStringLiteral("getwindowpid"), QString::number(app->m_window)})
+                                 .value_or(QString())
+                                 .toLongLong();
+    if (windowPid != app->pid() && descendsFrom(windowPid, app->pid())) {
+        app->m_windowPid = windowPid;
+        app->m_windowPidStart = startTimeOf(windowPid);
+    }
     return app;
 }
 
 App::~App()
 {
+    if (m_windowPid && runningProcess(m_windowPid) && startTimeOf(m_windowPid) == m_windowPidStart) {
+        ::kill(pid_t(m_windowPid), SIGTERM);
+        if (!waitUntil([&] { return !runningProcess(m_windowPid); }, 10000))
+            ::kill(pid_t(m_windowPid), SIGKILL);
+    }
     if (m_process.state() == QProcess::NotRunning)
         return;
     ::kill(pid_t(m_process.processId()), SIGTERM);

@@ -12,11 +12,14 @@ class App
 {
 public:
     // Starts `program` and, when `windowName` is given, waits until a visible window of that name
-    // is shown; null (with `error` set) on failure.
+    // is shown (for at most `startTimeoutMs`); null (with `error` set) on failure.
     static std::unique_ptr<App>
     start(const QString &program, const QStringList &arguments, const QString &windowName,
           QString *error = nullptr,
-          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+          int startTimeoutMs = defaultStartTimeoutMs);
+    // A ceiling for a broken run only: a loaded machine starts a browser slowly.
+    static constexpr int defaultStartTimeoutMs = 90000;
     ~App();
 
     qint64 pid() const { return m_process.processId(); }
@@ -34,6 +37,10 @@ private:
     App() = default;
     QProcess m_process;
     quint64 m_window = 0;
+    // The process behind the window when a launcher started it (LibreOffice's `soffice`): stopped
+    // by its own pid, as the launcher may leave it behind.
+    qint64 m_windowPid = 0;
+    QByteArray m_windowPidStart;
 };
 
 // Whether a clipboard manager holds the CLIPBOARD_MANAGER selection in the session.
