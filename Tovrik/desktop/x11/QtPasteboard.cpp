@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -22,6 +25,14 @@ Q_LOGGING_CATEGORY(lcPasteboard, "app.tovrik.Tovrik.clipboard.owner")
 extern char **environ;
 
 namespace {
+
+// How often our own connection is looked at while Qt serves a clipboard manager's reads: each read
+// waits at most this long for Qt to answer it.
+constexpr int servePollMs = 10;
+// How long the quit waits for the keeper to take the clipboard over, and for Qt to learn that a
+// clipboard manager holds it.
+constexpr int keeperTakeOverWaitMs = 3000;
+constexpr int qtCatchUpWaitMs = 1000;
 
 // The process id named by a window or, failing that, by its nearest ancestor that names one; 0
 // when none does (the owner of a selection is often a hidden child window of the application).
@@ -69,7 +80,8 @@ QtPasteboard::QtPasteboard(QObject *parent)
             announceChange();
         }
     });
-    // Before the windows close: Qt's own hand-over to a clipboard manager runs after this.
+    // Once the event loop has ended, before the windows close: Qt's own hand-over to a clipboard
+    // manager, which waits a fixed few seconds, finds nothing left to hand over.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QtPasteboard::handOver);
 }
 
@@ -129,14 +141,101 @@ void QtPasteboard::handOver()
 {
     if (!m_x || !ownsContents())
         return;
-    if (clipboardManagerRuns()) {
-        qCInfo(lcPasteboard) << "quitting: the clipboard goes to the clipboard manager";
-        return; // Qt asks the manager to save every format as its windows close
+    if (!clipboardManagerRuns()) {
+        startKeeper();
+        return;
     }
+    qCInfo(lcPasteboard) << "quitting: the clipboard goes to the clipboard manager";
+    const ManagerAnswer answer = askManagerToSave(managerSaveWaitMs);
+    switch (answer) {
+    case ManagerAnswer::saved:
+    case ManagerAnswer::taken:
+        if (answer == ManagerAnswer::saved)
+            qCInfo(lcPasteboard) << "the clipboard manager saved the clipboard";
+        else
+            qCInfo(lcPasteboard) << "the clipboard has a new owner meanwhile: the manager or a newer copy";
+        // Qt must learn the manager holds the clipboard now, or it asks again as its windows close.
+        serveClipboardUntil([this] { return !ownsContents(); }, qtCatchUpWaitMs);
+        return;
+    case ManagerAnswer::refused:
+        qCWarning(lcPasteboard) << "the clipboard manager did not save the clipboard";
+        break;
+    case ManagerAnswer::gone:
+        qCWarning(lcPasteboard) << "the clipboard manager ended before it saved the clipboard";
+        break;
+    case ManagerAnswer::noAnswer:
+        qCWarning(lcPasteboard) << "the clipboard manager did not answer within" << managerSaveWaitMs / 1000
+                                << "seconds";
+        break;
+    }
+    // Nothing lost: the keeper holds what the manager did not take.
+    if (!ownsContents())
+        return;
+    startKeeper();
+    // Once the keeper holds the clipboard, Qt must learn it is no longer ours, or it asks the manager
+    // again as its windows close.
+    serveClipboardUntil([this] { return !ownsContents(); }, keeperTakeOverWaitMs);
+}
+
+QtPasteboard::ManagerAnswer QtPasteboard::askManagerToSave(int waitMs)
+{
+    Display *display = m_x->display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    const Atom saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
+    const Atom property = XInternAtom(display, "_TOVRIK_SAVE_TARGETS", False);
+    const Window ours = XGetSelectionOwner(display, clipboard);
+    // The answer comes to a window of our own connection; Qt's windows keep serving the reads. The
+    // property stays empty: the manager saves every format offered.
+    const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(display, manager, saveTargets, property, requestor, CurrentTime);
+    XFlush(display);
+    std::optional<ManagerAnswer> answer;
+    serveClipboardUntil(
+        [&] {
+            while (!answer && XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == SelectionNotify && event.xselection.requestor == requestor &&
+                    event.xselection.selection == manager)
+                    answer =
+                        event.xselection.property == None ? ManagerAnswer::refused : ManagerAnswer::saved;
+            }
+            // A manager that holds the clipboard through the window that holds its own selection
+            // has saved it, whichever of its answer and its taking comes first.
+            if (const Window owner = XGetSelectionOwner(display, clipboard); !answer && owner != ours)
+                answer = owner == XGetSelectionOwner(display, manager) ? ManagerAnswer::saved
+                                                                       : ManagerAnswer::taken;
+            if (!answer && XGetSelectionOwner(display, manager) == None)
+                answer = ManagerAnswer::gone;
+            return answer.has_value();
+        },
+        waitMs);
+    XDestroyWindow(display, requestor);
+    XFlush(display);
+    return answer.value_or(ManagerAnswer::noAnswer);
+}
+
+void QtPasteboard::serveClipboardUntil(const std::function<bool()> &done, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    const int connection = ConnectionNumber(m_x->display());
+    while (!done() && !deadline.hasExpired()) {
+        // Qt's own connection is read by its event thread; its selection requests are served here.
+        // The program's timers, sockets and input stay unattended: it is quitting.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+        pollfd ready{connection, POLLIN, 0};
+        ::poll(&ready, 1, servePollMs);
+    }
+}
+
+void QtPasteboard::startKeeper()
+{
     const QMimeData *data = contents();
     const QString keeper = keeperPath();
     if (!data || !QFileInfo(keeper).isExecutable()) {
-        qCWarning(lcPasteboard) << "quitting without a clipboard manager or keeper: the clipboard is lost";
+        qCWarning(lcPasteboard) << "quitting with no keeper to hold the clipboard: the clipboard is lost";
         return;
     }
     // The formats go through a pipe, never through a file: they may be anything the user copied.
@@ -185,6 +284,5 @@ void QtPasteboard::handOver()
     }
     ::close(pipeEnds[1]);
     std::signal(SIGPIPE, previous);
-    qCInfo(lcPasteboard) << "quitting without a clipboard manager: the clipboard goes to the keeper, pid"
-                         << pid;
+    qCInfo(lcPasteboard) << "quitting: the clipboard goes to the keeper, pid" << pid;
 }

@@ -4,6 +4,7 @@
 #include "MainRoad.h"
 #include "AppRoad.h"
 #include "Apps.h"
+#include "ClipboardManagerStandIn.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -356,6 +358,26 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A right double tap has corrected a Qt field and the user's clipboard (the text and the private
+// format) is back, held by the program: what its quit must not lose. Null (with a failure added)
+// when the job did not get there.
+std::unique_ptr<Desk> deskAfterAJob()
+{
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    if (!desk)
+        return nullptr;
+    setUserClipboard();
+    const qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
+    if (const ::testing::AssertionResult back = userClipboardIsBack(); !back) {
+        ADD_FAILURE() << "the user's clipboard did not come back after the job: " << back.message();
+        return nullptr;
+    }
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()); // the program holds the restored copy
+    return desk;
+}
+
 // Quitting the program after a job, while a clipboard manager runs: the user's clipboard (the text
 // and the private format) is still there afterwards, held by the manager.
 TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
@@ -364,19 +386,69 @@ TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
     auto manager = App::start(QStringLiteral("xfce4-clipman"), {}, QString(), &error);
     ASSERT_TRUE(manager) << error.toStdString();
     ASSERT_TRUE(waitUntil([] { return clipboardManagerRuns(); }, 60000));
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    auto desk = deskAfterAJob();
     ASSERT_TRUE(desk);
-    setUserClipboard();
-    const qsizetype mark = desk->road->programLog().size();
-    Hands::doubleTap(desk->keys, Hands::rightShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
-    ASSERT_TRUE(userClipboardIsBack());
-    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()); // the program holds the restored copy
 
-    EXPECT_TRUE(desk->road->stopProgram());
-    EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("goes to the clipboard manager")));
+    // xfce4-clipman answers no request to save (it keeps what it saw copied): the quit waits its
+    // full time for the answer.
+    EXPECT_TRUE(desk->road->stopProgram(60000));
+    const QString log = desk->road->programLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("goes to the clipboard manager"))) << log.toStdString();
     EXPECT_TRUE(userClipboardIsBack(20000));
 }
+
+// A clipboard manager asked to save the clipboard as the program quits after a job, and what then
+// holds the user's clipboard (every format): the manager, or the keeper when the manager refuses.
+struct ManagerCase
+{
+    const char *name;
+    int readDelayMs;           // how long the manager waits before it reads the clipboard
+    bool saves;                // else it refuses at once
+    const char *logLine;       // what the program says of the answer
+    bool keeperHoldsClipboard; // else the manager does
+};
+
+void PrintTo(const ManagerCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class QuittingWithAClipboardManager : public ::testing::TestWithParam<ManagerCase>
+{
+};
+
+TEST_P(QuittingWithAClipboardManager, TheUsersClipboardOutlivesTheProgram)
+{
+    const ManagerCase &c = GetParam();
+    ClipboardManagerStandIn manager(std::chrono::milliseconds(c.readDelayMs), c.saves);
+    ASSERT_TRUE(manager.running()) << manager.failure().toStdString();
+    auto desk = deskAfterAJob();
+    ASSERT_TRUE(desk);
+
+    EXPECT_TRUE(desk->road->stopProgram(60000));
+    const QString log = desk->road->programLog();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral("goes to the keeper")), c.keeperHoldsClipboard)
+        << log.toStdString();
+    EXPECT_TRUE(manager.failure().isEmpty()) << manager.failure().toStdString();
+    EXPECT_EQ(manager.saveRequests(), 1); // asked once, not again by the toolkit as the windows closed
+    if (!c.keeperHoldsClipboard) {
+        EXPECT_TRUE(manager.saved().contains(kPrivateFormat)) << manager.saved().join(' ').toStdString();
+        EXPECT_TRUE(manager.saved().contains(QStringLiteral("UTF8_STRING")))
+            << manager.saved().join(' ').toStdString();
+    }
+    EXPECT_TRUE(userClipboardIsBack(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainRoad, QuittingWithAClipboardManager,
+    ::testing::Values(
+        // On a starved desktop the manager reads the clipboard only seconds after it was asked,
+        // later than the few seconds a toolkit's own hand-over waits: the quit waits for it,
+        // serving its reads.
+        ManagerCase{"SlowManagerSaves", 7000, true, "the clipboard manager saved the clipboard", false},
+        ManagerCase{"ManagerRefuses", 0, false, "the clipboard manager did not save the clipboard", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The clipboard's owners as the X server announces them, and a copy of this test's own made with
 // a chosen time stamp.
@@ -436,13 +508,8 @@ private:
 TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
 {
     ASSERT_FALSE(clipboardManagerRuns());
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    auto desk = deskAfterAJob();
     ASSERT_TRUE(desk);
-    setUserClipboard();
-    const qsizetype mark = desk->road->programLog().size();
-    Hands::doubleTap(desk->keys, Hands::rightShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
-    ASSERT_TRUE(userClipboardIsBack());
 
     ClipboardOwners owners;
     ASSERT_TRUE(owners.ok());
