@@ -2,6 +2,9 @@
 // paragraphs are written in place through accessibility, Firefox's web fields are pasted.
 #include "tests/desktop/mainroad/AppRoad.h"
 
+#include "tests/desktop/DesktopWait.h"
+#include "tests/desktop/XTestKeys.h"
+
 #include <QProcess>
 
 #include <csignal>
@@ -131,3 +134,51 @@ INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// In Writer too a left double tap translates the paragraph in place, and a second one on the
+// translation puts the original back from memory, without asking the server again; the user's
+// clipboard comes back each time.
+TEST(WriterTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    const auto [program, arguments] = writer(dir);
+    QString error;
+    auto app =
+        App::start(program, arguments, QStringLiteral("tovrik-letter"), &error, environment, kOfficeStartMs);
+    ASSERT_TRUE(app) << error.toStdString();
+    auto road = MainRoad::start({}, &error);
+    ASSERT_TRUE(road) << error.toStdString();
+    XTestKeys keys;
+    ASSERT_TRUE(app->activate());
+    selectAll(*app);
+    ASSERT_TRUE(waitUntil([&] { return writerText(*app) == kMisspelt; }, 60000))
+        << writerText(*app).toStdString();
+    setUserClipboard();
+
+    qsizetype mark = road->programLog().size();
+    Hands::doubleTap(keys, Hands::leftShift);
+    EXPECT_EQ(road->waitForOutcome(mark, 60000).toStdString(), "Done");
+    EXPECT_TRUE(road->programLog().mid(mark).contains(QStringLiteral("through accessibility")))
+        << road->programLog().mid(mark).toStdString();
+    QString translated;
+    EXPECT_TRUE(waitUntil(
+        [&] { return (translated = writerText(*app)) != kMisspelt && !translated.isEmpty(); }, 20000));
+    EXPECT_TRUE(translated.endsWith(kMisspelt)) << translated.toStdString(); // the simple engine's tag
+    EXPECT_TRUE(userClipboardIsBack());
+    EXPECT_EQ(road->rewriteRequests(), 1);
+
+    selectAll(*app);
+    mark = road->programLog().size();
+    Hands::doubleTap(keys, Hands::leftShift);
+    EXPECT_EQ(road->waitForOutcome(mark, 60000).toStdString(), "Done")
+        << road->programLog().mid(mark).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return writerText(*app) == kMisspelt; }, 20000))
+        << writerText(*app).toStdString();
+    EXPECT_TRUE(road->programLog().mid(mark).contains(QStringLiteral("reverted from memory")));
+    EXPECT_TRUE(userClipboardIsBack());
+    EXPECT_EQ(road->rewriteRequests(), 1);
+}
