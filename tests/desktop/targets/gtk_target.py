@@ -18,10 +18,7 @@ from gi.repository import GLib  # noqa: E402
 GLib.set_prgname("tovrik-gtk-target")
 from gi.repository import Gdk, GdkX11, Gtk  # noqa: E402,F401
 
-from target_channel import FieldCommands, reply, serve  # noqa: E402
-
-LINE_TEXT = "Hi \U0001F600 there selected-word end"
-NOTES_TEXT = "first line\nsecond \U0001D11E line with target text"
+from target_channel import LINE_TEXT, NOTES_TEXT, FieldCommands, key_name, reply, serve  # noqa: E402
 
 
 class Target(FieldCommands):
@@ -44,23 +41,8 @@ class Target(FieldCommands):
         self.window.connect("destroy", Gtk.main_quit)
 
     def on_key(self, _widget, event):
-        name = Gdk.keyval_name(event.keyval) or "?"
-        mods = ""
-        if event.state & Gdk.ModifierType.CONTROL_MASK:
-            mods += "Ctrl+"
-        if event.state & Gdk.ModifierType.SHIFT_MASK:
-            mods += "Shift+"
-        self.keys.append(mods + (name.upper() if len(name) == 1 else name))
+        self.keys.append(key_name(event.keyval, event.state))
         return False
-
-    def field(self, name):
-        return {"line": self.line, "notes": self.notes}.get(name)
-
-    def text_of(self, name):
-        if name == "line":
-            return self.line.get_text()
-        buf = self.notes.get_buffer()
-        return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
 
     def has_focus(self, name):
         return self.field(name).has_focus()

@@ -34,9 +34,37 @@ def reply(obj):
     sys.stdout.flush()
 
 
+# What both windows' fields hold at the start: emoji and characters outside the Basic Multilingual
+# Plane.
+LINE_TEXT = "Hi \U0001F600 there selected-word end"
+NOTES_TEXT = "first line\nsecond \U0001D11E line with target text"
+
+
+def key_name(keyval, state):
+    """A key press as the channel reports it ("Ctrl+Shift+A", "Return")."""
+    from gi.repository import Gdk  # the window has chosen its GTK version by now
+
+    name = Gdk.keyval_name(keyval) or "?"
+    mods = ""
+    if state & Gdk.ModifierType.CONTROL_MASK:
+        mods += "Ctrl+"
+    if state & Gdk.ModifierType.SHIFT_MASK:
+        mods += "Shift+"
+    return mods + (name.upper() if len(name) == 1 else name)
+
+
 class FieldCommands:
     """The channel's commands over a window's `line` (Gtk.Entry) and `notes` (Gtk.TextView); the
-    window gives `keys`, `window`, `field(name)`, `text_of(name)` and `has_focus(name)`."""
+    window gives `keys`, `window`, `line`, `notes` and `has_focus(name)`."""
+
+    def field(self, name):
+        return {"line": self.line, "notes": self.notes}.get(name)
+
+    def text_of(self, name):
+        if name == "line":
+            return self.line.get_text()
+        buf = self.notes.get_buffer()
+        return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
 
     def run(self, command):
         cmd = command.get("cmd")
