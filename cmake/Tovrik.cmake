@@ -13,10 +13,11 @@ function(tovrik_sources var dir)
 endfunction()
 
 # tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]
-#             [EXCLUDE <regex>...]): one GoogleTest executable from every source below <dir>, its
-# cases discovered by CTest. With WRAPPER every case (and the discovery) runs as `<cmd...> <exe>`.
+#             [EXCLUDE <regex>...] [SERIAL]): one GoogleTest executable from every source below <dir>,
+# its cases discovered by CTest. With WRAPPER every case (and the discovery) runs as `<cmd...> <exe>`;
+# with SERIAL each case runs with no other test beside it.
 function(tovrik_test name dir)
-    cmake_parse_arguments(ARG "" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT;EXCLUDE" ${ARGN})
     tovrik_sources(srcs "${dir}" EXCLUDE ${ARG_EXCLUDE})
     if(NOT srcs)
         return()
@@ -31,6 +32,9 @@ function(tovrik_test name dir)
     target_compile_definitions(${name} PRIVATE TOVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                TOVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(props LABELS "${ARG_LABELS}")
+    if(ARG_SERIAL)
+        list(APPEND props RUN_SERIAL TRUE)
+    endif()
     set(environment ${ARG_ENVIRONMENT} ${TOVRIK_TEST_ENVIRONMENT})
     if(environment)
         list(APPEND props ENVIRONMENT "${environment}")
