@@ -2,7 +2,9 @@
 
 #include "Tovrik/desktop/AccessibleElement.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -71,8 +73,21 @@ private:
     std::optional<TextSpan> readSelection() const;
     std::optional<QRect> readExtents(TextSpan range) const;
 
+    // One of the element's containers, nearest first, with its role as read once.
+    struct Ancestor
+    {
+        AtspiAccessible *accessible; // owns a reference
+        int role;                    // an AtspiRole
+        bool roleFailed;
+    };
+    // The element's containers up to its application, walked once for the element's life: an
+    // element does not move to another container while a job uses it, and each step of the walk is
+    // a round trip to the application.
+    const std::vector<Ancestor> &ancestry() const;
+
     AtspiAccessible *m_accessible;
     qint32 m_pid;
     bool m_countsUtf16;
     mutable Reads m_reads;
+    mutable std::optional<std::vector<Ancestor>> m_ancestry;
 };
