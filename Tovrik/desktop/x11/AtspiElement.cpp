@@ -238,9 +238,11 @@ std::optional<TextSpan> AtspiElement::readSelection() const
     if (!whole)
         return std::nullopt;
     GError *error = nullptr;
-    const int count = atspi_text_get_n_selections(text.p, &error);
+    Reads &known = reads();
+    const int count = known.selections ? *known.selections : atspi_text_get_n_selections(text.p, &error);
     if (!ok(error))
         return std::nullopt;
+    known.selections = count;
     int start = 0;
     int end = 0;
     if (count > 0) {
@@ -289,7 +291,10 @@ bool AtspiElement::select(TextSpan range)
     if (!native)
         return false;
     GError *error = nullptr;
-    const int count = atspi_text_get_n_selections(text.p, &error);
+    // The count read a moment ago in this turn (the selection the write checks against) is still
+    // the count: one round trip less before every write.
+    const std::optional<int> counted = std::exchange(known.selections, std::nullopt);
+    const int count = counted ? *counted : atspi_text_get_n_selections(text.p, &error);
     if (!ok(error))
         return false;
     if (range.length == 0) {

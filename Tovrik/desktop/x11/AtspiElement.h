@@ -68,6 +68,8 @@ private:
         std::optional<std::optional<TextSpan>> selection;
         std::optional<Editable> editable;
         std::optional<std::pair<TextSpan, std::optional<QRect>>> extents;
+        // How many selections the element holds, as last read or set by this program.
+        std::optional<int> selections;
     };
     Reads &reads() const;
     std::optional<TextSpan> readSelection() const;
