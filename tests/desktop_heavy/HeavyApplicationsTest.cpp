@@ -13,20 +13,31 @@ namespace {
 
 using namespace AppRoad;
 
-// The focused paragraph's text as the accessibility bus shows it, read by a separate AT-SPI client.
-QString writerText(App &app)
+// The focused paragraph's text (or only its selected text) as the accessibility bus shows it, read
+// by a separate AT-SPI client.
+QString writerTextOf(App &app, bool selectedOnly)
 {
     // `soffice` is a launcher: the window, and the accessible application, belong to its child.
     const QString pid =
         xdotool({QStringLiteral("getwindowpid"), QString::number(app.window())}).value_or(QString());
     if (pid.isEmpty())
         return {};
+    QStringList arguments{QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"), pid};
+    if (selectedOnly)
+        arguments << QStringLiteral("selection");
     QProcess probe;
-    probe.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"), pid});
-    if (!probe.waitForFinished(30000))
+    probe.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
         return {};
+    }
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+QString writerText(App &app)
+{
+    return writerTextOf(app, false);
 }
 
 // Ceiling for a broken run only: on a loaded machine LibreOffice has taken minutes to show Writer.
@@ -95,10 +106,17 @@ std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
              QStringLiteral("-env:UserInstallation=") + profile, path}};
 }
 
+// Selects the whole document with the user's keys, as typed into the active window (a key sent to
+// the window alone may be dropped while Writer is busy), until the paragraph shows it selected.
 void selectAll(App &app)
 {
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(app.window()),
-             QStringLiteral("ctrl+a")});
+    const bool selected = waitUntil(
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            return waitUntil([&] { return !writerTextOf(app, true).isEmpty(); }, 5000);
+        },
+        60000);
+    EXPECT_TRUE(selected) << "Writer shows no selection";
 }
 
 std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> firefoxOn(const char *field)

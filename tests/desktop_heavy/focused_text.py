@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-# Prints the text of the focused element of the application with the given process id, through
-# AT-SPI, independently of the program under test.
+# Prints the text of the focused element of the application with the given process id (with
+# "selection" after it: only its selected text), through AT-SPI, independently of the program
+# under test.
 import sys
 
 import gi
@@ -36,6 +37,11 @@ def main():
             element = focused(window)
             if element:
                 text = element.get_text_iface()
+                if sys.argv[2:] == ["selection"]:
+                    if text.get_n_selections() > 0:
+                        span = text.get_selection(0)
+                        print(text.get_text(span.start_offset, span.end_offset))
+                    return
                 print(text.get_text(0, text.get_character_count()))
                 return
 
