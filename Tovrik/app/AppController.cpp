@@ -85,6 +85,7 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_pasteboard = std::make_unique<QtPasteboard>();
     m_screens = std::make_unique<QtScreenLayout>();
     m_announcer = std::make_unique<AccessibleAnnouncer>(m_speaker.get());
+    m_chipWindows = std::make_shared<ChipWindows>();
     m_clipboard = std::make_unique<Clipboard>(*m_pasteboard, *m_keyPoster, *m_front, scheduler);
 
     m_monitor = std::make_unique<KeyboardMonitor>(*m_keyTap, scheduler);
@@ -170,8 +171,8 @@ std::shared_ptr<HUDController> AppController::makeHUD()
 {
     ChipLook look = ChipLook::fromDesktop();
     look.composited = X11Compositing::isRunning();
-    return HUDController::make(
-        {m_screens.get(), m_announcer.get(), &Scheduler::system(), look, [] { return currentLining; }});
+    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(), look,
+                                [] { return currentLining; }, m_chipWindows});
 }
 
 void AppController::start()
@@ -198,6 +199,8 @@ void AppController::start()
 
     m_tray = std::make_unique<TrayIcon>(*m_services, [] { QCoreApplication::quit(); });
     m_tray->show();
+    // The first chip's window is made now rather than between the user's copy and the request.
+    m_chipWindows->prepare();
     if (plan.showWelcome)
         showWelcome();
 }

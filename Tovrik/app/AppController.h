@@ -102,6 +102,7 @@ private:
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<QtScreenLayout> m_screens;
     std::unique_ptr<AccessibleAnnouncer> m_announcer;
+    std::shared_ptr<ChipWindows> m_chipWindows;
     std::unique_ptr<Clipboard> m_clipboard;
 
     std::unique_ptr<KeyboardMonitor> m_monitor;

@@ -40,12 +40,16 @@ FocusedText FocusedText::takeForBinding(Accessibility &accessibility, const Focu
     snapshot.element = accessibility.focusedElement(earlier.pid);
     if (!snapshot.element)
         return snapshot;
+    // The ancestry of one element does not change between the gesture and its copy; walking it
+    // again costs a round trip per ancestor. The gesture's own element is kept, with the walk it
+    // made, for the job's containers.
+    const bool same =
+        earlier.element && earlier.pid == snapshot.pid && snapshot.element->sameElement(*earlier.element);
+    if (same)
+        snapshot.element = earlier.element;
     const AccessibleElement &element = *snapshot.element;
     snapshot.selectedText = element.selectedText();
     snapshot.selectedRange = element.selectedRange();
-    // The ancestry of one element does not change between the gesture and its copy; walking it
-    // again costs a round trip per ancestor.
-    const bool same = earlier.element && earlier.pid == snapshot.pid && element.sameElement(*earlier.element);
     snapshot.isNativeText = same ? earlier.isNativeText : element.isNativeText();
     return snapshot;
 }

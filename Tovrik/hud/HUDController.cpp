@@ -57,6 +57,47 @@ std::unique_ptr<QWidget> makeChipWindow(int width, int height)
 
 } // namespace
 
+std::unique_ptr<QWidget> ChipWindows::makeWindow()
+{
+    auto window = makeChipWindow(int(ChipPlacement::windowWidth), int(ChipPlacement::windowHeight));
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->setWindowTitle(QStringLiteral("Tovrik chip"));
+    auto layout = new QHBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    return window;
+}
+
+void ChipWindows::prepare()
+{
+    if (!m_waiting.empty())
+        return;
+    auto window = makeWindow();
+    window->winId(); // the native window now, not when the chip first shows
+    m_waiting.push_back(std::move(window));
+}
+
+std::unique_ptr<QWidget> ChipWindows::take()
+{
+    if (m_waiting.empty())
+        return makeWindow();
+    auto window = std::move(m_waiting.back());
+    m_waiting.pop_back();
+    return window;
+}
+
+void ChipWindows::giveBack(std::unique_ptr<QWidget> window)
+{
+    if (!window)
+        return;
+    window->hide();
+    // The next chip brings its own view and look; nothing of this one's stays on the window.
+    for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        delete child;
+    window->clearMask();
+    if (int(m_waiting.size()) < m_kept)
+        m_waiting.push_back(std::move(window));
+}
+
 std::shared_ptr<HUDController> HUDController::make(Environment environment)
 {
     return std::shared_ptr<HUDController>(new HUDController(std::move(environment)));
@@ -64,13 +105,10 @@ std::shared_ptr<HUDController> HUDController::make(Environment environment)
 
 HUDController::HUDController(Environment environment) : m_env(std::move(environment))
 {
-    m_panel = makeChipWindow(int(ChipPlacement::windowWidth), int(ChipPlacement::windowHeight));
-    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_panel->setWindowTitle(QStringLiteral("Tovrik chip"));
-    auto layout = new QHBoxLayout(m_panel.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+    const auto windows = m_env.windows.lock();
+    m_panel = windows ? windows->take() : ChipWindows::makeWindow();
     m_view = new HUDView(&m_model, int(ChipPlacement::margin), m_env.look, m_panel.get());
-    layout->addWidget(m_view);
+    m_panel->layout()->addWidget(m_view);
 }
 
 HUDController::~HUDController()
@@ -79,6 +117,8 @@ HUDController::~HUDController()
         m_hide->cancel();
     if (m_pointer)
         m_pointer->cancel();
+    if (const auto windows = m_env.windows.lock())
+        windows->giveBack(std::move(m_panel));
 }
 
 bool HUDController::isWindowShown() const
@@ -137,8 +177,11 @@ void HUDController::place(const ScreenRect &anchor)
 
 void HUDController::setWindowOrigin(const ScreenPoint &origin)
 {
-    if (origin.x == m_frame.origin.x && origin.y == m_frame.origin.y && m_panel->pos() != QPoint())
+    // A window that served an earlier chip still stands where that chip was: the first placement
+    // always moves it.
+    if (m_placed && origin.x == m_frame.origin.x && origin.y == m_frame.origin.y)
         return;
+    m_placed = true;
     m_frame.origin.x = origin.x;
     m_frame.origin.y = origin.y;
     m_panel->move(m_env.screens->toDesktop(m_frame).topLeft());

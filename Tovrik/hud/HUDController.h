@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Announcer;
 class Scheduler;
@@ -40,6 +41,30 @@ ScreenPoint pillOrigin(const ScreenRect &windowFrame, bool below);
 
 } // namespace ChipPlacement
 
+// Chip windows kept between chips. Each chip has a controller, a model and a view of its own,
+// but making and mapping a native window costs milliseconds on the way to the model's request:
+// one window is made ahead, and a finished chip's window waits here, hidden, for the next chip.
+class ChipWindows
+{
+public:
+    explicit ChipWindows(int kept = 2) : m_kept(kept) {}
+
+    // Makes one window ahead (its native window included) when none is waiting.
+    void prepare();
+    // A waiting window, else a new one.
+    std::unique_ptr<QWidget> take();
+    // A chip's window once the chip is done with it: hidden, emptied, kept while room is left.
+    void giveBack(std::unique_ptr<QWidget> window);
+    int waiting() const { return int(m_waiting.size()); }
+
+    // A chip window, never shown yet, with an empty layout for the chip's view.
+    static std::unique_ptr<QWidget> makeWindow();
+
+private:
+    int m_kept;
+    std::vector<std::unique_ptr<QWidget>> m_waiting;
+};
+
 // One chip: the small capsule beside the selection while a gesture is handled. Owns its two
 // windows and all its timing; never takes the keyboard focus.
 class HUDController : public QObject, public std::enable_shared_from_this<HUDController>
@@ -54,6 +79,8 @@ public:
         ChipLook look;
         // The user's lining when a hidden chip is shown (the process-wide current lining).
         std::function<Lining()> lining = [] { return Lining(Lining::navy); };
+        // Where the chip's window comes from and goes back to; none: a window of its own.
+        std::weak_ptr<ChipWindows> windows;
     };
 
     static std::shared_ptr<HUDController> make(Environment environment);
@@ -97,4 +124,5 @@ private:
     ScreenRect m_frame{0, 0, ChipPlacement::windowWidth, ChipPlacement::windowHeight};
     std::optional<CancelToken> m_hide;
     std::optional<CancelToken> m_pointer;
+    bool m_placed = false;
 };

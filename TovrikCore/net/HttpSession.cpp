@@ -3,6 +3,7 @@
 #include "TovrikCore/lang/PreferredLanguages.h"
 #include "TovrikCore/net/AcceptLanguage.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -270,6 +271,10 @@ struct HttpSession::Private
             reply = manager.sendCustomRequest(outgoing, request.method, request.body);
 
         auto reader = std::make_unique<ReplyReader>(reply, cancel);
+        // The reply starts its transfer from a call it queued for the event loop, behind whatever
+        // the loop already holds (a chip's first paint, say). Its signals are connected now, so
+        // that call is delivered at once: the request leaves while the caller's other work waits.
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
         const auto headers = co_await reader->waitForHeaders();
         if (!headers)
             co_return std::unexpected(headers.error());

@@ -3,6 +3,7 @@
 #include "Tovrik/desktop/fake/FakeScreenLayout.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,59 @@ TEST_F(HUDControllerTest, WindowIsCutToTheChipOnlyWithoutCompositing)
         hud->show(HUDState::done(), anchor);
         EXPECT_LT(hud->window()->mask().boundingRect().width(), messageWidth);
     }
+}
+
+// Chips share windows: a finished chip's window serves the next chip, hidden in between, with
+// nothing of the first chip left on it (its view, its cut) and moved to where the next chip goes,
+// also when that place is the one a fresh chip's frame starts at.
+TEST_F(HUDControllerTest, ANextChipTakesAFinishedChipsWindowCleanAndPlacedAnew)
+{
+    auto windows = std::make_shared<ChipWindows>(1);
+    const auto chip = [&](bool composited, std::weak_ptr<ChipWindows> from) {
+        ChipLook look;
+        look.composited = composited;
+        return HUDController::make(
+            {&screens, &announcer, &time, look, [] { return Lining(Lining::navy); }, std::move(from)});
+    };
+    auto first = chip(false, windows);
+    first->show(HUDState::failed(QStringLiteral("Something went wrong")), ScreenRect(700, 100, 10, 10));
+    QWidget *window = first->window();
+    ASSERT_FALSE(window->mask().isEmpty());
+    time.advance(3); // hides and fades by itself, then lets go of the chip
+    first.reset();
+    EXPECT_EQ(windows->waiting(), 1);
+    EXPECT_FALSE(window->isVisible());
+
+    // The anchor whose chip window starts at the frame's first origin.
+    const ScreenRect corner(ChipPlacement::margin, 0, 10, ChipPlacement::margin - ChipPlacement::gap);
+    auto fresh = chip(true, {});
+    fresh->show(HUDState::correcting(), corner);
+    auto second = chip(true, windows);
+    ASSERT_EQ(second->window(), window) << "the waiting window is taken";
+    EXPECT_EQ(windows->waiting(), 0);
+    second->show(HUDState::correcting(), corner);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), fresh->window()->pos());
+    EXPECT_EQ(second->windowFrame(), fresh->windowFrame());
+    EXPECT_TRUE(window->mask().isEmpty()) << "a composited chip is not cut to the last chip's shape";
+    EXPECT_EQ(window->findChildren<HUDView *>().size(), 1);
+}
+
+TEST(ChipWindows, MakesOneAheadAndKeepsNoMoreThanItsCount)
+{
+    ChipWindows windows(2);
+    windows.prepare();
+    windows.prepare();
+    EXPECT_EQ(windows.waiting(), 1) << "one made ahead, not one per call";
+    std::vector<std::unique_ptr<QWidget>> taken;
+    for (int i = 0; i < 3; ++i)
+        taken.push_back(windows.take());
+    EXPECT_EQ(windows.waiting(), 0);
+    QPointer<QWidget> third = taken.back().get();
+    for (auto &window : taken)
+        windows.giveBack(std::move(window));
+    EXPECT_EQ(windows.waiting(), 2);
+    EXPECT_TRUE(third.isNull()) << "a window beyond the count is destroyed";
 }
 
 TEST(HUDModel, NotifiesOnlyOnRealChanges)

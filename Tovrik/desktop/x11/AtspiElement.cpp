@@ -137,7 +137,27 @@ AtspiElement::AtspiElement(AtspiAccessible *accessible, qint32 pid, bool countsU
 
 AtspiElement::~AtspiElement()
 {
+    if (m_ancestry)
+        for (const Ancestor &ancestor : *m_ancestry)
+            g_object_unref(ancestor.accessible);
     g_object_unref(m_accessible);
+}
+
+const std::vector<AtspiElement::Ancestor> &AtspiElement::ancestry() const
+{
+    if (m_ancestry)
+        return *m_ancestry;
+    m_ancestry.emplace();
+    // No more than 64 steps, so a broken parent chain cannot loop.
+    for (AtspiAccessible *parent = parentOf(m_accessible); parent && m_ancestry->size() < 64;) {
+        bool failed = false;
+        const AtspiRole role = roleOf(parent, &failed);
+        m_ancestry->push_back({parent, role, failed});
+        if (role == ATSPI_ROLE_APPLICATION && !failed)
+            break;
+        parent = parentOf(parent);
+    }
+    return *m_ancestry;
 }
 
 bool AtspiElement::sameElement(const AccessibleElement &other) const
@@ -218,9 +238,11 @@ std::optional<TextSpan> AtspiElement::readSelection() const
     if (!whole)
         return std::nullopt;
     GError *error = nullptr;
-    const int count = atspi_text_get_n_selections(text.p, &error);
+    Reads &known = reads();
+    const int count = known.selections ? *known.selections : atspi_text_get_n_selections(text.p, &error);
     if (!ok(error))
         return std::nullopt;
+    known.selections = count;
     int start = 0;
     int end = 0;
     if (count > 0) {
@@ -269,7 +291,10 @@ bool AtspiElement::select(TextSpan range)
     if (!native)
         return false;
     GError *error = nullptr;
-    const int count = atspi_text_get_n_selections(text.p, &error);
+    // The count read a moment ago in this turn (the selection the write checks against) is still
+    // the count: one round trip less before every write.
+    const std::optional<int> counted = std::exchange(known.selections, std::nullopt);
+    const int count = counted ? *counted : atspi_text_get_n_selections(text.p, &error);
     if (!ok(error))
         return false;
     if (range.length == 0) {
@@ -354,26 +379,19 @@ bool AtspiElement::isTerminal() const
 
 bool AtspiElement::isNativeText() const
 {
-    // Web content is reached only through the browser's own document; looking at no more than
-    // 64 elements keeps a broken parent chain from looping.
-    AtspiAccessible *current = static_cast<AtspiAccessible *>(g_object_ref(m_accessible));
-    for (int looked = 0; looked < 64 && current; ++looked) {
-        bool failed = false;
-        const AtspiRole role = roleOf(current, &failed);
-        if (failed || role == ATSPI_ROLE_DOCUMENT_WEB) {
-            g_object_unref(current);
+    // Web content is reached only through the browser's own document.
+    bool failed = false;
+    const AtspiRole own = roleOf(m_accessible, &failed);
+    if (failed || own == ATSPI_ROLE_DOCUMENT_WEB)
+        return false;
+    if (own == ATSPI_ROLE_APPLICATION)
+        return true;
+    for (const Ancestor &ancestor : ancestry()) {
+        if (ancestor.roleFailed || ancestor.role == ATSPI_ROLE_DOCUMENT_WEB)
             return false;
-        }
-        if (role == ATSPI_ROLE_APPLICATION) {
-            g_object_unref(current);
+        if (ancestor.role == ATSPI_ROLE_APPLICATION)
             return true;
-        }
-        AtspiAccessible *parent = parentOf(current);
-        g_object_unref(current);
-        current = parent;
     }
-    if (current)
-        g_object_unref(current);
     return false;
 }
 
@@ -438,26 +456,19 @@ std::optional<QRect> AtspiElement::frame() const
 std::vector<ElementRef> AtspiElement::clips() const
 {
     std::vector<ElementRef> found;
-    std::vector<AtspiAccessible *> chain; // parents, nearest first, each owning a reference
-    for (AtspiAccessible *parent = parentOf(m_accessible); parent && chain.size() < 64;
-         parent = parentOf(chain.back()))
-        chain.push_back(parent);
+    const std::vector<Ancestor> &chain = ancestry();
     for (size_t i = 0; i < chain.size() && i < 8; ++i) {
-        bool failed = false;
-        if (roleOf(chain[i], &failed) == ATSPI_ROLE_SCROLL_PANE && !failed) {
-            found.push_back(std::make_shared<AtspiElement>(chain[i], m_pid, m_countsUtf16));
+        if (chain[i].role == ATSPI_ROLE_SCROLL_PANE && !chain[i].roleFailed) {
+            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible, m_pid, m_countsUtf16));
             break;
         }
     }
     // The window is the ancestor right below the application.
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        bool failed = false;
-        if (roleOf(chain[i + 1], &failed) == ATSPI_ROLE_APPLICATION && !failed) {
-            found.push_back(std::make_shared<AtspiElement>(chain[i], m_pid, m_countsUtf16));
+        if (chain[i + 1].role == ATSPI_ROLE_APPLICATION && !chain[i + 1].roleFailed) {
+            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible, m_pid, m_countsUtf16));
             break;
         }
     }
-    for (AtspiAccessible *parent : chain)
-        g_object_unref(parent);
     return found;
 }

@@ -2,7 +2,9 @@
 
 #include "Tovrik/desktop/AccessibleElement.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -66,13 +68,28 @@ private:
         std::optional<std::optional<TextSpan>> selection;
         std::optional<Editable> editable;
         std::optional<std::pair<TextSpan, std::optional<QRect>>> extents;
+        // How many selections the element holds, as last read or set by this program.
+        std::optional<int> selections;
     };
     Reads &reads() const;
     std::optional<TextSpan> readSelection() const;
     std::optional<QRect> readExtents(TextSpan range) const;
 
+    // One of the element's containers, nearest first, with its role as read once.
+    struct Ancestor
+    {
+        AtspiAccessible *accessible; // owns a reference
+        int role;                    // an AtspiRole
+        bool roleFailed;
+    };
+    // The element's containers up to its application, walked once for the element's life: an
+    // element does not move to another container while a job uses it, and each step of the walk is
+    // a round trip to the application.
+    const std::vector<Ancestor> &ancestry() const;
+
     AtspiAccessible *m_accessible;
     qint32 m_pid;
     bool m_countsUtf16;
     mutable Reads m_reads;
+    mutable std::optional<std::vector<Ancestor>> m_ancestry;
 };

@@ -1,6 +1,7 @@
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 
 #include "Tovrik/desktop/EditKeyStroke.h"
+#include "Tovrik/desktop/x11/AtspiElement.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -82,6 +83,17 @@ unsigned long X11FrontApplication::clientWindow(unsigned long window) const
 }
 
 std::optional<FrontApp> X11FrontApplication::front() const
+{
+    // Asked several times in one turn (the gesture, its snapshot, the bind and the chip's anchor
+    // each want it), the answer is the one just read: four round trips to the X server each.
+    const quint64 turn = AtspiReadTurn::now();
+    if (m_known && m_known->first == turn)
+        return m_known->second;
+    m_known.emplace(turn, read());
+    return m_known->second;
+}
+
+std::optional<FrontApp> X11FrontApplication::read() const
 {
     if (!m_x)
         return std::nullopt;

@@ -19,6 +19,10 @@ private:
     unsigned long activeWindow() const;
     unsigned long clientWindow(unsigned long window) const;
 
+    std::optional<FrontApp> read() const;
+
     std::unique_ptr<X11Connection> m_x;
     mutable DesktopFiles m_desktopFiles;
+    // The answer of the current turn of the main thread, and that turn.
+    mutable std::optional<std::pair<quint64, std::optional<FrontApp>>> m_known;
 };

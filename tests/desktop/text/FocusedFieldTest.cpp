@@ -43,6 +43,46 @@ TEST_P(FocusedField, FollowsTheFocusFromFieldToField)
     }
 }
 
+// A field's containers, walked once per element and kept: it is the application's own text (no web
+// document above it), and the last container is its window, which holds the field. Asked again,
+// the same containers come back.
+TEST_P(FocusedField, ItsContainersEndAtTheWindowThatHoldsIt)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRIK_DESKTOP_SESSION"))
+        GTEST_SKIP() << "needs the desktop session";
+    QString error;
+    auto target = TargetWindow::launch(GetParam(), &error);
+    ASSERT_TRUE(target) << error.toStdString();
+    ASSERT_TRUE(target->activate());
+    AtspiAccessibility accessibility;
+    for (const QString name : {QStringLiteral("line"), QStringLiteral("notes")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(target->setText(name, QStringLiteral("text of ") + name));
+        ASSERT_TRUE(target->focus(name));
+        ElementRef element;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                element = accessibility.focusedElement(qint32(target->pid()));
+                return element && element->text() == QStringLiteral("text of ") + name;
+            },
+            8000));
+        EXPECT_TRUE(element->isNativeText());
+        const auto field = element->frame();
+        ASSERT_TRUE(field);
+        const std::vector<ElementRef> containers = element->clips();
+        ASSERT_FALSE(containers.empty());
+        const auto window = containers.back()->frame();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->contains(*field)) << "window " << window->x() << "," << window->y() << " "
+                                              << window->width() << "x" << window->height();
+        EXPECT_GT(window->width() * window->height(), field->width() * field->height());
+        const std::vector<ElementRef> again = element->clips();
+        ASSERT_EQ(again.size(), containers.size());
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_TRUE(again[i]->sameElement(*containers[i]));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, FocusedField,
                          ::testing::Values(TargetWindow::Toolkit::Qt, TargetWindow::Toolkit::Gtk),
                          [](const auto &info) {
