@@ -53,16 +53,7 @@ if [ "$sanitize" != 0 ]; then
         status=$code
     fi
 fi
-# Known to fail on a busy machine and not yet mended: Chromium now and then takes no paste at all
-# (the field stays as it was, the result is left on the clipboard and the chip says "Copied", which
-# is the truthful ending, but not the one the case expects). They run alone with
-# TOVRIK_FLAKY_TESTS=1.
-flaky='Chromium/MainRoadApplication'
-if [ "${TOVRIK_FLAKY_TESTS:-0}" = 1 ]; then
-    stage flaky ctest --output-on-failure -j 1 --timeout 300 -R "$flaky" "$@" || status=$?
-fi
-stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" -E "$flaky" "$@" ||
-    status=$?
+stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" "$@" || status=$?
 
 # The sanitizer build: the whole tree again with AddressSanitizer (leaks checked at every exit)
 # and UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit
@@ -78,10 +69,8 @@ if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
         status=$?
     if [ "${TOVRIK_SANITIZE_DESKTOP:-1}" != 0 ]; then
         program='MainRoad|ClipboardKept|ClipboardAfterAFailure|SecondStart|TrayMenu|WaylandSession|Tour|settings_desktop_tests'
-        known=()
-        [ -n "${flaky:-}" ] && known=(-E "$flaky")
         stage sanitized-desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 600 -L '^desktop$' \
-            -R "$program" "${known[@]}" "$@" || status=$?
+            -R "$program" "$@" || status=$?
     fi
 fi
 

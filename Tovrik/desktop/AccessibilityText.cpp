@@ -38,34 +38,9 @@ bool processHasEnded(qint32 pid)
     return state == 'Z' || state == 'X';
 }
 
-// Browsers and Qt Quick update a field's accessible text a moment after they handled the paste, on
-// a busy machine seconds after, and not always in one step (a browser may show the selection
-// deleted before the pasted text is in). The check waits for the text the paste should make; only
-// when it never comes within this time is the paste judged on what the field shows then.
-constexpr double pasteSettle = 8.0;
-// The first look follows the paste closely; later ones come less often, so a slow application is
-// not kept busy answering them.
-constexpr double pasteSettlePoll = 0.02;
-constexpr double pasteSettlePollMax = 0.2;
 // How long a field missed after the copy is looked for again at the put-back, and how often.
 constexpr double rebindWait = 1.5;
 constexpr double rebindPoll = 0.05;
-
-// The field's text once `landed` holds for it, or as it is after the settle time.
-QCoro::Task<std::optional<QString>> settledText(Scheduler &scheduler, ElementRef element,
-                                                std::function<bool(const std::optional<QString> &)> landed)
-{
-    const double deadline = scheduler.clock().continuous() + pasteSettle;
-    double poll = pasteSettlePoll;
-    std::optional<QString> now = FieldOps::fieldText(*element);
-    while (!landed(now) && scheduler.clock().continuous() < deadline) {
-        if (!co_await scheduler.sleep(poll))
-            break; // the program is ending
-        poll = std::min(poll * 1.5, pasteSettlePollMax);
-        now = FieldOps::fieldText(*element);
-    }
-    co_return now;
-}
 
 } // namespace
 
@@ -262,19 +237,22 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteOverSelection(QString resu
     std::optional<QString> before;
     if (fresh.element)
         before = FieldOps::fieldText(*fresh.element);
-    if (const std::optional<PutBackResult> ended =
-            co_await paste(result, m_focus.isEditable == Editable::yes))
-        co_return *ended;
-    // Not a conditional expression: GCC 12 miscompiles a co_await inside one.
-    std::optional<QString> after;
-    if (fresh.element) {
-        const std::optional<QString> selected = m_focus.selectedText;
-        after = co_await settledText(
-            m_owner.m_clipboard.scheduler(), fresh.element, [&](const std::optional<QString> &now) {
-                return !before || !selected ||
-                       (now && TextMatch::pasteLanded(*selected, result, *before, *now));
-            });
+    // Browsers update a field's accessible text a moment after they handled the paste, on a busy
+    // machine seconds after, and not always in one step (the selection may show deleted before the
+    // pasted text is in): the paste waits for the text it should make.
+    std::function<bool()> landed;
+    if (fresh.element && before && m_focus.selectedText) {
+        landed = [&, element = fresh.element, selected = *m_focus.selectedText] {
+            const std::optional<QString> now = FieldOps::fieldText(*element);
+            return now && TextMatch::pasteLanded(selected, result, *before, *now);
+        };
     }
+    if (const std::optional<PutBackResult> ended =
+            co_await paste(result, m_focus.isEditable == Editable::yes, std::move(landed)))
+        co_return *ended;
+    std::optional<QString> after;
+    if (fresh.element)
+        after = FieldOps::fieldText(*fresh.element);
     if (!before || !m_focus.selectedText || !after) {
         qCInfo(lcRewrite, "pasted in %s over the selection (the field's text cannot be read to check it)",
                qUtf8Printable(m_label));
@@ -366,8 +344,15 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
 
     const auto before = FieldOps::fieldText(element);
     const bool rangeReadable = FieldOps::string(element, *range).has_value();
+    // Qt Quick updates its accessible text a moment after the paste: the paste waits for it.
+    std::function<bool()> landed;
+    if (rangeReadable) {
+        landed = [&] {
+            return FieldOps::checkWrite(element, *range, result, expected, before) == WriteCheck::landed;
+        };
+    }
     if (const std::optional<PutBackResult> ended =
-            co_await paste(result, element.editable() == Editable::yes))
+            co_await paste(result, element.editable() == Editable::yes, std::move(landed)))
         co_return *ended;
     if (!rangeReadable) {
         book.invalidateOthers(m_target->id, fieldID());
@@ -375,10 +360,6 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
                qUtf8Printable(m_label));
         co_return PutBackResult::done;
     }
-    co_await settledText(
-        m_owner.m_clipboard.scheduler(), m_target->field.element, [&](const std::optional<QString> &) {
-            return FieldOps::checkWrite(element, *range, result, expected, before) == WriteCheck::landed;
-        });
     switch (FieldOps::checkWrite(element, *range, result, expected, before)) {
     case WriteCheck::landed: {
         book.shiftOthers(m_target->id, fieldID(), *range, result);
@@ -400,12 +381,14 @@ QCoro::Task<PutBackResult> AccessibilityJobText::writeIntoTarget(QString result)
     co_return PutBackResult::kept;
 }
 
-QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString result, bool editable)
+QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString result, bool editable,
+                                                                      std::function<bool()> landed)
 {
     std::optional<Clipboard::Snapshot> snapshot;
     if (editable)
         snapshot = m_owner.m_clipboard.snapshot();
-    const PasteOutcome outcome = co_await m_owner.m_clipboard.paste(result, std::move(snapshot));
+    const PasteOutcome outcome =
+        co_await m_owner.m_clipboard.paste(result, std::move(snapshot), std::move(landed));
     switch (outcome) {
     case PasteOutcome::notPasted:
         qCInfo(lcRewrite, "kept on the clipboard in %s: the app never read the paste",

@@ -96,9 +96,11 @@ private:
     QCoro::Task<void> rebind();
     QCoro::Task<PutBackResult> pasteOverSelection(QString result);
     QCoro::Task<PutBackResult> writeIntoTarget(QString result);
-    // Pastes the result, restoring the user's clipboard after the read only into an editable field;
-    // none when the paste landed, else how the put-back ended.
-    QCoro::Task<std::optional<PutBackResult>> paste(QString result, bool editable);
+    // Pastes the result, restoring the user's clipboard after the read only into an editable field
+    // and, where `landed` can tell, only once the field shows the paste; none when the paste was
+    // read, else how the put-back ended.
+    QCoro::Task<std::optional<PutBackResult>> paste(QString result, bool editable,
+                                                    std::function<bool()> landed);
     FieldID fieldID() const;
 
     AccessibilityText &m_owner;

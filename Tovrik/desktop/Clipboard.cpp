@@ -183,7 +183,8 @@ std::optional<QString> Clipboard::copiedText() const
     return contents->text();
 }
 
-QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot> restoring)
+QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot> restoring,
+                                           std::function<bool()> landed)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const Clock &clock = m_scheduler.clock();
@@ -203,12 +204,25 @@ QCoro::Task<PasteOutcome> Clipboard::paste(QString text, std::optional<Snapshot>
     if (!co_await post(EditKey::paste))
         qCWarning(lcClipboard) << "the paste key could not be posted";
     StageTrace::mark("paste key");
+    Landing landing = landed ? Landing::notYet : Landing::unwatched;
+    double nextLook = 0;
+    double lookGap = ClipboardPutBack::landLookFirst;
     for (;;) {
         if (!*alive)
             co_return PasteOutcome::notPasted;
+        double now = clock.continuous() - origin;
+        if (landing == Landing::notYet && reads->lastReadAt && *reads->lastReadAt >= writtenAt &&
+            now >= std::max(nextLook, *reads->lastReadAt + ClipboardPutBack::readSettle)) {
+            if (landed())
+                landing = Landing::landed;
+            // The look asks the target application, which may take a while to answer.
+            now = clock.continuous() - origin;
+            nextLook = now + lookGap;
+            lookGap = std::min(lookGap * 1.5, ClipboardPutBack::landLookMax);
+        }
         const bool stillOurs = m_pasteboard.ownsContents();
-        const double now = clock.continuous() - origin;
-        const PutBackStep step = ClipboardPutBack::step(writtenAt, reads->lastReadAt, stillOurs, now);
+        const PutBackStep step =
+            ClipboardPutBack::step(writtenAt, reads->lastReadAt, stillOurs, landing, now);
         switch (step.kind) {
         case PutBackStep::Kind::putBack:
             if (restoring && stillOurs)

@@ -65,8 +65,11 @@ public:
     QCoro::Task<std::optional<QString>> copySelection(double timeout);
 
     // Pastes `text` through an item produced on request and waits as the put-back rule says;
-    // with a snapshot, the user's clipboard comes back 0.15 s after the target read the paste.
-    QCoro::Task<PasteOutcome> paste(QString text, std::optional<Snapshot> restoring);
+    // with a snapshot, the user's clipboard comes back after the target read the paste: once
+    // `landed` (whether the field shows the pasted text) holds, or when it has not for a while;
+    // without `landed`, 0.15 s after the reading settled.
+    QCoro::Task<PasteOutcome> paste(QString text, std::optional<Snapshot> restoring,
+                                    std::function<bool()> landed = {});
 
     // What a copy left on the clipboard: none when nothing was selected (an editor's whole-line
     // copy) or no text came.

@@ -1,11 +1,13 @@
 #include "TovrikCore/pasteboard/ClipboardPutBack.h"
 
 PutBackStep ClipboardPutBack::step(double writtenAt, std::optional<double> lastReadAt, bool stillOurs,
-                                   double now)
+                                   Landing landing, double now)
 {
     // A read from before this item was written belongs to an earlier paste.
     if (lastReadAt && *lastReadAt >= writtenAt) {
-        const double deadline = *lastReadAt + readSettle;
+        if (landing == Landing::landed)
+            return PutBackStep::putBack();
+        const double deadline = *lastReadAt + (landing == Landing::notYet ? landWait : readSettle);
         return now < deadline ? PutBackStep::wait(deadline) : PutBackStep::putBack();
     }
     if (!stillOurs)

@@ -64,6 +64,11 @@ public:
     double copyDelay = 0.002;
     bool pasteDelivered = true;
     double pasteDelay = 0.005;
+    // Set: the target reads the clipboard twice for one paste, this far apart, as a browser does
+    // (the paste event's data, then the text it inserts), and drops the paste when the clipboard
+    // changed between the reads.
+    std::optional<double> pasteReadsApart;
+    bool pasteTyped = true; // false: the target reads the paste and types nothing
     int copyKeys = 0;
     int pasteKeys = 0;
 
@@ -98,14 +103,28 @@ private:
         ++pasteKeys;
         if (pasteDelivered) {
             later(pasteDelay, [this] {
-                const QString text = pasteboard.readText();
-                if (const auto replaced = field->selection.replacing(field->text, text)) {
-                    field->text = *replaced;
-                    field->selection = TextSpan{field->selection.location + text.size(), 0};
+                if (!pasteReadsApart) {
+                    typeOverSelection(pasteboard.readText());
+                    return;
                 }
+                pasteboard.readText();
+                const quint64 changes = pasteboard.changeCount();
+                later(*pasteReadsApart, [this, changes] {
+                    if (pasteboard.changeCount() == changes)
+                        typeOverSelection(pasteboard.readText());
+                });
             });
         }
         co_return true;
+    }
+    void typeOverSelection(const QString &text)
+    {
+        if (!pasteTyped)
+            return;
+        if (const auto replaced = field->selection.replacing(field->text, text)) {
+            field->text = *replaced;
+            field->selection = TextSpan{field->selection.location + text.size(), 0};
+        }
     }
 
     // The pretend target's keyboard: the strokes reach it as posted.

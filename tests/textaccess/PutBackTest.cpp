@@ -39,6 +39,26 @@ const Case kCases[] = {
     {"PastesWhenTheWriteIsRefused", [](FakeDesktop &d) { d.field->refusesWrites = true; }, "two", nullptr,
      PutBackResult::done, "one 2 three", "user", 1},
     {"WebFieldIsPastedNeverWritten", web, "two", nullptr, PutBackResult::done, "one 2 three", "user", 0},
+    // A busy browser: its two reads of one paste come far apart, and a clipboard given back
+    // between them would lose the paste.
+    {"BusyBrowserGetsThePasteAndTheUsersClipboardAfter",
+     [](FakeDesktop &d) {
+         web(d);
+         d.pasteReadsApart = 1.0;
+     },
+     "two", nullptr, PutBackResult::done, "one 2 three", "user", 0},
+    {"BusyApplicationWithoutAnEditGetsThePaste",
+     [](FakeDesktop &d) {
+         d.field->refusesWrites = true;
+         d.pasteReadsApart = 1.0;
+     },
+     "two", nullptr, PutBackResult::done, "one 2 three", "user", 1},
+    {"ReadButNeverTypedGivesTheUsersClipboardBackInTheEnd",
+     [](FakeDesktop &d) {
+         web(d);
+         d.pasteTyped = false;
+     },
+     "two", nullptr, PutBackResult::mismatch, "one two three", "user", 0},
     {"WebFieldKeptWhenTheSelectionMoved", web, "two",
      [](FakeDesktop &d) {
          d.field->selection = TextSpan{0, 3};

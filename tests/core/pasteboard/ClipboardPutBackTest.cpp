@@ -23,6 +23,7 @@ struct StepCase
     bool stillOurs;
     double now;
     PutBackStep expected;
+    Landing landing = Landing::unwatched;
 };
 
 void PrintTo(const StepCase &c, std::ostream *os)
@@ -39,22 +40,31 @@ constexpr double written = 10.0;
 TEST_P(ClipboardPutBackStep, Decides)
 {
     const StepCase &c = GetParam();
-    EXPECT_EQ(ClipboardPutBack::step(written, c.lastReadAt, c.stillOurs, c.now), c.expected);
+    EXPECT_EQ(ClipboardPutBack::step(written, c.lastReadAt, c.stillOurs, c.landing, c.now), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClipboardPutBackStep,
-    ::testing::Values(StepCase{"readSettled", 10.5, true, 10.5 + 0.15, PutBackStep::putBack()},
-                      StepCase{"readSettling", 10.5, true, 10.5 + 0.1, PutBackStep::wait(10.5 + 0.15)},
-                      StepCase{"readLongAgo", 10.5, true, 13.0, PutBackStep::putBack()},
-                      StepCase{"readAtTheWriteItself", 10.0, true, 10.0, PutBackStep::wait(10.0 + 0.15)},
-                      StepCase{"readThenReplaced", 10.5, false, 10.5 + 0.1, PutBackStep::wait(10.5 + 0.15)},
-                      StepCase{"unreadInTime", std::nullopt, true, 14.875, PutBackStep::wait(15.0)},
-                      StepCase{"unreadTooLong", std::nullopt, true, 15.0, PutBackStep::leaveResult()},
-                      StepCase{"readBeforeThisWriteCountsAsNone", 9.875, true, 15.0,
-                               PutBackStep::leaveResult()},
-                      StepCase{"replacedUnread", std::nullopt, false, 10.125, PutBackStep::keepNewer()},
-                      StepCase{"replacedAfterAnEarlierRead", 9.5, false, 10.125, PutBackStep::keepNewer()}),
+    ::testing::Values(
+        StepCase{"readSettled", 10.5, true, 10.5 + 0.15, PutBackStep::putBack()},
+        StepCase{"readSettling", 10.5, true, 10.5 + 0.1, PutBackStep::wait(10.5 + 0.15)},
+        StepCase{"readLongAgo", 10.5, true, 13.0, PutBackStep::putBack()},
+        StepCase{"readAtTheWriteItself", 10.0, true, 10.0, PutBackStep::wait(10.0 + 0.15)},
+        StepCase{"readThenReplaced", 10.5, false, 10.5 + 0.1, PutBackStep::wait(10.5 + 0.15)},
+        StepCase{"unreadInTime", std::nullopt, true, 14.875, PutBackStep::wait(15.0)},
+        StepCase{"unreadTooLong", std::nullopt, true, 15.0, PutBackStep::leaveResult()},
+        StepCase{"readBeforeThisWriteCountsAsNone", 9.875, true, 15.0, PutBackStep::leaveResult()},
+        StepCase{"replacedUnread", std::nullopt, false, 10.125, PutBackStep::keepNewer()},
+        StepCase{"replacedAfterAnEarlierRead", 9.5, false, 10.125, PutBackStep::keepNewer()},
+        // A watched field: the paste is over when the field shows it, not when the
+        // reading pauses.
+        StepCase{"watchedNotLandedAfterTheSettle", 10.5, true, 10.5 + 0.5, PutBackStep::wait(10.5 + 8.0),
+                 Landing::notYet},
+        StepCase{"watchedLandedAtOnce", 10.5, true, 10.5 + 0.01, PutBackStep::putBack(), Landing::landed},
+        StepCase{"watchedNeverLanded", 10.5, true, 10.5 + 8.0, PutBackStep::putBack(), Landing::notYet},
+        StepCase{"watchedButUnread", std::nullopt, true, 15.0, PutBackStep::leaveResult(), Landing::notYet},
+        StepCase{"watchedReadThenReplaced", 10.5, false, 10.5 + 0.5, PutBackStep::wait(10.5 + 8.0),
+                 Landing::notYet}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PutBackStep, WaitsCompareTheirDeadline)

@@ -154,7 +154,8 @@ inline void runCase(const Case &c)
     EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
     if (c.userClipboardBack) {
         EXPECT_TRUE(waitUntil([&] { return c.text(*app) == kCorrected; }, 20000))
-            << c.text(*app).toStdString();
+            << c.text(*app).toStdString() << "\n"
+            << log.toStdString();
         EXPECT_TRUE(userClipboardIsBack(10000));
     } else {
         const QClipboard *clipboard = QGuiApplication::clipboard();
