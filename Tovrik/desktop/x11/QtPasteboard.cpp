@@ -18,6 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPasteboard, "app.tovrik.Tovrik.clipboard.owner")
@@ -29,10 +30,8 @@ namespace {
 // How often our own connection is looked at while Qt serves a clipboard manager's reads: each read
 // waits at most this long for Qt to answer it.
 constexpr int servePollMs = 10;
-// How long the quit waits for the keeper to take the clipboard over, and for Qt to learn that a
-// clipboard manager holds it.
-constexpr int keeperTakeOverWaitMs = 3000;
-constexpr int qtCatchUpWaitMs = 1000;
+// How long the quit waits, at most, for the keeper to take the clipboard over.
+constexpr int keeperTakeOverWaitMs = 5000;
 
 // The process id named by a window or, failing that, by its nearest ancestor that names one; 0
 // when none does (the owner of a selection is often a hidden child window of the application).
@@ -124,14 +123,6 @@ std::optional<QString> QtPasteboard::primaryText(qint64 ownerPid) const
     return text;
 }
 
-bool QtPasteboard::clipboardManagerRuns() const
-{
-    if (!m_x)
-        return false;
-    const Atom manager = XInternAtom(m_x->display(), "CLIPBOARD_MANAGER", False);
-    return XGetSelectionOwner(m_x->display(), manager) != None;
-}
-
 QString QtPasteboard::keeperPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tovrik-clipboard-keeper");
@@ -141,79 +132,17 @@ void QtPasteboard::handOver()
 {
     if (!m_x || !ownsContents())
         return;
-    if (!clipboardManagerRuns()) {
-        startKeeper();
+    // The keeper takes the clipboard over and, when the session has a clipboard manager, asks it to
+    // save the contents: a manager that answers late, or never, keeps nobody waiting for this quit.
+    const pid_t keeper = startKeeper();
+    if (keeper <= 0)
         return;
-    }
-    qCInfo(lcPasteboard) << "quitting: the clipboard goes to the clipboard manager";
-    const ManagerAnswer answer = askManagerToSave(managerSaveWaitMs);
-    switch (answer) {
-    case ManagerAnswer::saved:
-    case ManagerAnswer::taken:
-        if (answer == ManagerAnswer::saved)
-            qCInfo(lcPasteboard) << "the clipboard manager saved the clipboard";
-        else
-            qCInfo(lcPasteboard) << "the clipboard has a new owner meanwhile: the manager or a newer copy";
-        // Qt must learn the manager holds the clipboard now, or it asks again as its windows close.
-        serveClipboardUntil([this] { return !ownsContents(); }, qtCatchUpWaitMs);
-        return;
-    case ManagerAnswer::refused:
-        qCWarning(lcPasteboard) << "the clipboard manager did not save the clipboard";
-        break;
-    case ManagerAnswer::gone:
-        qCWarning(lcPasteboard) << "the clipboard manager ended before it saved the clipboard";
-        break;
-    case ManagerAnswer::noAnswer:
-        qCWarning(lcPasteboard) << "the clipboard manager did not answer within" << managerSaveWaitMs / 1000
-                                << "seconds";
-        break;
-    }
-    // Nothing lost: the keeper holds what the manager did not take.
-    if (!ownsContents())
-        return;
-    startKeeper();
     // Once the keeper holds the clipboard, Qt must learn it is no longer ours, or it asks the manager
-    // again as its windows close.
-    serveClipboardUntil([this] { return !ownsContents(); }, keeperTakeOverWaitMs);
-}
-
-QtPasteboard::ManagerAnswer QtPasteboard::askManagerToSave(int waitMs)
-{
-    Display *display = m_x->display();
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
-    const Atom saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
-    const Atom property = XInternAtom(display, "_TOVRIK_SAVE_TARGETS", False);
-    const Window ours = XGetSelectionOwner(display, clipboard);
-    // The answer comes to a window of our own connection; Qt's windows keep serving the reads. The
-    // property stays empty: the manager saves every format offered.
-    const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XConvertSelection(display, manager, saveTargets, property, requestor, CurrentTime);
-    XFlush(display);
-    std::optional<ManagerAnswer> answer;
+    // itself as its windows close and waits for the answer. A keeper that ended without taking it (a
+    // newer copy came first) ends the wait too.
     serveClipboardUntil(
-        [&] {
-            while (!answer && XPending(display)) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == SelectionNotify && event.xselection.requestor == requestor &&
-                    event.xselection.selection == manager)
-                    answer =
-                        event.xselection.property == None ? ManagerAnswer::refused : ManagerAnswer::saved;
-            }
-            // A manager that holds the clipboard through the window that holds its own selection
-            // has saved it, whichever of its answer and its taking comes first.
-            if (const Window owner = XGetSelectionOwner(display, clipboard); !answer && owner != ours)
-                answer = owner == XGetSelectionOwner(display, manager) ? ManagerAnswer::saved
-                                                                       : ManagerAnswer::taken;
-            if (!answer && XGetSelectionOwner(display, manager) == None)
-                answer = ManagerAnswer::gone;
-            return answer.has_value();
-        },
-        waitMs);
-    XDestroyWindow(display, requestor);
-    XFlush(display);
-    return answer.value_or(ManagerAnswer::noAnswer);
+        [this, keeper] { return !ownsContents() || ::waitpid(keeper, nullptr, WNOHANG) != 0; },
+        keeperTakeOverWaitMs);
 }
 
 void QtPasteboard::serveClipboardUntil(const std::function<bool()> &done, int waitMs)
@@ -230,13 +159,13 @@ void QtPasteboard::serveClipboardUntil(const std::function<bool()> &done, int wa
     }
 }
 
-void QtPasteboard::startKeeper()
+pid_t QtPasteboard::startKeeper()
 {
     const QMimeData *data = contents();
     const QString keeper = keeperPath();
     if (!data || !QFileInfo(keeper).isExecutable()) {
         qCWarning(lcPasteboard) << "quitting with no keeper to hold the clipboard: the clipboard is lost";
-        return;
+        return 0;
     }
     // The formats go through a pipe, never through a file: they may be anything the user copied.
     QByteArray payload;
@@ -257,7 +186,7 @@ void QtPasteboard::startKeeper()
     }
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return;
+        return 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
@@ -270,7 +199,7 @@ void QtPasteboard::startKeeper()
     if (spawned != 0) {
         ::close(pipeEnds[1]);
         qCWarning(lcPasteboard) << "the clipboard keeper could not start: the clipboard is lost";
-        return;
+        return 0;
     }
     // A keeper that died early must not end this program with SIGPIPE.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
@@ -285,4 +214,5 @@ void QtPasteboard::startKeeper()
     ::close(pipeEnds[1]);
     std::signal(SIGPIPE, previous);
     qCInfo(lcPasteboard) << "quitting: the clipboard goes to the keeper, pid" << pid;
+    return pid;
 }

@@ -378,8 +378,21 @@ std::unique_ptr<Desk> deskAfterAJob()
     return desk;
 }
 
-// Quitting the program after a job, while a clipboard manager runs: the user's clipboard (the text
-// and the private format) is still there afterwards, held by the manager.
+// The quit never waits on a clipboard manager: the keeper takes the clipboard over and deals with
+// the manager. A ceiling well below the 20 s a manager's answer may take, far above a quit's usual
+// figure on a loaded machine.
+constexpr int kPromptQuitMs = 15000;
+
+// The keeper the program's quit started, from its log; 0 when none.
+qint64 keeperPid(const QString &log)
+{
+    const QRegularExpressionMatch keeper =
+        QRegularExpression(QStringLiteral("goes to the keeper, pid (\\d+)")).match(log);
+    return keeper.hasMatch() ? keeper.captured(1).toLongLong() : 0;
+}
+
+// Quitting the program after a job, while a real clipboard manager runs: the quit is prompt and the
+// user's clipboard (the text and the private format) is still there afterwards.
 TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
 {
     QString error;
@@ -389,23 +402,23 @@ TEST(MainRoad, QuittingHandsTheUsersClipboardToTheClipboardManager)
     auto desk = deskAfterAJob();
     ASSERT_TRUE(desk);
 
-    // xfce4-clipman answers no request to save (it keeps what it saw copied): the quit waits its
-    // full time for the answer.
-    EXPECT_TRUE(desk->road->stopProgram(60000));
+    // xfce4-clipman answers no request to save (it keeps what it saw copied): the keeper waits for
+    // it, the quit does not.
+    EXPECT_TRUE(desk->road->stopProgram(kPromptQuitMs)) << "the quit waited on the clipboard manager";
     const QString log = desk->road->programLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("goes to the clipboard manager"))) << log.toStdString();
+    EXPECT_GT(keeperPid(log), 0) << log.toStdString();
     EXPECT_TRUE(userClipboardIsBack(20000));
 }
 
-// A clipboard manager asked to save the clipboard as the program quits after a job, and what then
-// holds the user's clipboard (every format): the manager, or the keeper when the manager refuses.
+// A clipboard manager asked to save the clipboard after the program quit after a job, and what then
+// holds the user's clipboard (every format): the manager, or the keeper when the manager refuses
+// or never answers. The program's own quit is prompt either way.
 struct ManagerCase
 {
     const char *name;
-    int readDelayMs;           // how long the manager waits before it reads the clipboard
-    bool saves;                // else it refuses at once
-    const char *logLine;       // what the program says of the answer
-    bool keeperHoldsClipboard; // else the manager does
+    int readDelayMs;            // how long the manager waits before it reads the clipboard
+    bool saves;                 // else it refuses at once
+    bool managerHoldsClipboard; // else the keeper does
 };
 
 void PrintTo(const ManagerCase &row, std::ostream *out)
@@ -425,29 +438,38 @@ TEST_P(QuittingWithAClipboardManager, TheUsersClipboardOutlivesTheProgram)
     auto desk = deskAfterAJob();
     ASSERT_TRUE(desk);
 
-    EXPECT_TRUE(desk->road->stopProgram(60000));
+    EXPECT_TRUE(desk->road->stopProgram(kPromptQuitMs)) << "the quit waited on the clipboard manager";
     const QString log = desk->road->programLog();
-    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
-    EXPECT_EQ(log.contains(QStringLiteral("goes to the keeper")), c.keeperHoldsClipboard)
-        << log.toStdString();
-    EXPECT_TRUE(manager.failure().isEmpty()) << manager.failure().toStdString();
-    EXPECT_EQ(manager.saveRequests(), 1); // asked once, not again by the toolkit as the windows closed
-    if (!c.keeperHoldsClipboard) {
+    const qint64 keeper = keeperPid(log);
+    ASSERT_GT(keeper, 0) << log.toStdString();
+    // The keeper asks once, and nobody again as windows close.
+    EXPECT_TRUE(waitUntil([&] { return manager.saveRequests() >= 1; }, 20000))
+        << "the manager was never asked";
+    if (c.managerHoldsClipboard) {
+        // Once the manager holds the contents the keeper has nothing left to do.
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(keeper); }, 30000)) << "the keeper stayed";
         EXPECT_TRUE(manager.saved().contains(kPrivateFormat)) << manager.saved().join(' ').toStdString();
         EXPECT_TRUE(manager.saved().contains(QStringLiteral("UTF8_STRING")))
             << manager.saved().join(' ').toStdString();
     }
     EXPECT_TRUE(userClipboardIsBack(20000));
+    if (!c.managerHoldsClipboard) {
+        EXPECT_TRUE(processAlive(keeper)) << "the keeper left the clipboard the manager did not save";
+        EXPECT_TRUE(manager.saved().isEmpty()) << manager.saved().join(' ').toStdString();
+    }
+    EXPECT_TRUE(manager.failure().isEmpty()) << manager.failure().toStdString();
+    EXPECT_EQ(manager.saveRequests(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MainRoad, QuittingWithAClipboardManager,
     ::testing::Values(
         // On a starved desktop the manager reads the clipboard only seconds after it was asked,
-        // later than the few seconds a toolkit's own hand-over waits: the quit waits for it,
-        // serving its reads.
-        ManagerCase{"SlowManagerSaves", 7000, true, "the clipboard manager saved the clipboard", false},
-        ManagerCase{"ManagerRefuses", 0, false, "the clipboard manager did not save the clipboard", true}),
+        // later than the few seconds a toolkit's own hand-over waits: the keeper serves its reads.
+        ManagerCase{"SlowManagerSaves", 7000, true, true}, ManagerCase{"ManagerRefuses", 0, false, false},
+        // A manager that never gets round to it (as xfce4-clipman never answers): the program is
+        // gone long before, and the keeper holds the clipboard.
+        ManagerCase{"ManagerNeverAnswers", 3600 * 1000, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The clipboard's owners as the X server announces them, and a copy of this test's own made with
@@ -515,19 +537,17 @@ TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
     ASSERT_TRUE(owners.ok());
     EXPECT_TRUE(desk->road->stopProgram());
     const QString log = desk->road->programLog();
-    const QRegularExpressionMatch keeper =
-        QRegularExpression(QStringLiteral("goes to the keeper, pid (\\d+)")).match(log);
-    ASSERT_TRUE(keeper.hasMatch()) << log.toStdString();
-    const qint64 keeperPid = keeper.captured(1).toLongLong();
+    const qint64 keeper = keeperPid(log);
+    ASSERT_GT(keeper, 0) << log.toStdString();
     EXPECT_TRUE(userClipboardIsBack(20000));
     // A newer copy ends the keeper, also one stamped with the very time the keeper took the
     // clipboard, as a program copies that has seen no input since: the hardest to notice.
     const std::optional<unsigned long> keeperTime = owners.lastChange();
     ASSERT_TRUE(keeperTime) << "the keeper's taking of the clipboard was never announced";
     ASSERT_TRUE(owners.takeAt(*keeperTime)) << "the newer copy did not take the clipboard";
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(keeperPid); }, 20000));
-    if (processAlive(keeperPid))
-        ::kill(pid_t(keeperPid), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(keeper); }, 20000));
+    if (processAlive(keeper))
+        ::kill(pid_t(keeper), SIGKILL);
 }
 
 // Chromium as a real window with its accessibility on: web fields are pasted over the selection
