@@ -10,20 +10,27 @@
 
 namespace {
 
+// A real target window in front, and the accessibility reader under test.
 class FocusedField : public ::testing::TestWithParam<TargetWindow::Toolkit>
 {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("TOVRIK_DESKTOP_SESSION"))
+            GTEST_SKIP() << "needs the desktop session";
+        QString error;
+        target = TargetWindow::launch(GetParam(), &error);
+        ASSERT_TRUE(target) << error.toStdString();
+        ASSERT_TRUE(target->activate());
+    }
+
+    std::unique_ptr<TargetWindow> target;
+    AtspiAccessibility accessibility;
 };
 
 TEST_P(FocusedField, FollowsTheFocusFromFieldToField)
 {
-    if (qEnvironmentVariableIsEmpty("TOVRIK_DESKTOP_SESSION"))
-        GTEST_SKIP() << "needs the desktop session";
-    QString error;
-    auto target = TargetWindow::launch(GetParam(), &error);
-    ASSERT_TRUE(target) << error.toStdString();
-    ASSERT_TRUE(target->activate());
     ASSERT_TRUE(target->setText(QStringLiteral("line"), QStringLiteral("the one-line field")));
-    AtspiAccessibility accessibility;
     for (const QString name : {QStringLiteral("line"), QStringLiteral("notes"), QStringLiteral("line")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(target->focus(name));
@@ -48,13 +55,6 @@ TEST_P(FocusedField, FollowsTheFocusFromFieldToField)
 // the same containers come back.
 TEST_P(FocusedField, ItsContainersEndAtTheWindowThatHoldsIt)
 {
-    if (qEnvironmentVariableIsEmpty("TOVRIK_DESKTOP_SESSION"))
-        GTEST_SKIP() << "needs the desktop session";
-    QString error;
-    auto target = TargetWindow::launch(GetParam(), &error);
-    ASSERT_TRUE(target) << error.toStdString();
-    ASSERT_TRUE(target->activate());
-    AtspiAccessibility accessibility;
     for (const QString name : {QStringLiteral("line"), QStringLiteral("notes")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(target->setText(name, QStringLiteral("text of ") + name));
