@@ -30,16 +30,29 @@ bool PasteItem::hasFormat(const QString &mimeType) const
     return formats().contains(mimeType);
 }
 
-QVariant PasteItem::retrieveData(const QString &mimeType, QMetaType type) const
+QByteArray PasteItem::bytes(const QString &mimeType) const
 {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (m_transient && mimeType == QLatin1String(Clipboard::transientType))
         return QByteArray(Clipboard::transientValue);
+    if (mimeType == textType || mimeType == utf8TextType)
+        return m_text.toUtf8();
+    return {};
+}
+
+void PasteItem::noteRead(const QString &mimeType) const
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (mimeType != textType && mimeType != utf8TextType)
-        return {};
+        return;
     m_reads->lastReadAt = m_clock.continuous() - m_origin;
     ++m_reads->reads;
-    if (type.id() == QMetaType::QByteArray)
-        return m_text.toUtf8();
-    return m_text;
+}
+
+QVariant PasteItem::retrieveData(const QString &mimeType, QMetaType type) const
+{
+    noteRead(mimeType);
+    if (mimeType == textType || mimeType == utf8TextType)
+        return type.id() == QMetaType::QByteArray ? QVariant(m_text.toUtf8()) : QVariant(m_text);
+    const QByteArray data = bytes(mimeType);
+    return data.isEmpty() ? QVariant() : QVariant(data);
 }

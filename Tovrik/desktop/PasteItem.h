@@ -26,6 +26,12 @@ public:
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;
 
+    // What a reader gets for `mimeType`, without counting a read: for a clipboard that hands the
+    // bytes out itself.
+    QByteArray bytes(const QString &mimeType) const;
+    // Counts a read of `mimeType` by another program, now.
+    void noteRead(const QString &mimeType) const;
+
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 

@@ -77,7 +77,11 @@ TEST_P(TextContract, CopyTakesTheSelectionAndGivesTheUserClipboardBack)
     const auto copied = rig->run(clipboard.copySelection(0.4));
     clipboard.restore(saved);
     EXPECT_EQ(copied, QStringLiteral("selected-word"));
-    rig->runUntil([&] { return rig->clipboardText() == "the user's text"; });
+    // A reader may still hold the copy's list of formats for a moment after the clipboard changed.
+    rig->runUntil([&] {
+        return rig->clipboardText() == "the user's text" &&
+               rig->clipboardData("application/x-tovrik-test") == QByteArray("\x01\x02 binary", 9);
+    });
     EXPECT_EQ(rig->clipboardText(), QStringLiteral("the user's text"));
     EXPECT_EQ(rig->clipboardData("application/x-tovrik-test"), QByteArray("\x01\x02 binary", 9));
     // The user's own clipboard is never marked secret: clipboard managers would drop it.

@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 
+#include "Tovrik/desktop/PasteItem.h"
+#include "Tovrik/desktop/x11/SelectionOwner.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QClipboard>
@@ -27,9 +29,8 @@ extern char **environ;
 
 namespace {
 
-// How often our own connection is looked at while Qt serves a clipboard manager's reads: each read
-// waits at most this long for Qt to answer it.
-constexpr int servePollMs = 10;
+// How often the quit looks whether the keeper has taken the clipboard over.
+constexpr int keeperLookMs = 10;
 // How long the quit waits, at most, for the keeper to take the clipboard over.
 constexpr int keeperTakeOverWaitMs = 5000;
 
@@ -68,11 +69,48 @@ qint64 pidOfWindow(Display *display, Window window)
     return 0;
 }
 
+// The X targets an item is offered under: text also under X's own names for text (UTF8_STRING,
+// STRING in Latin-1, TEXT answered in UTF-8), as X programs ask for it; any other format under its
+// own name. `formatOf` learns which format each target comes from.
+std::vector<SelectionOwner::Target> targetsOf(const QMimeData &data, QHash<QByteArray, QString> &formatOf)
+{
+    const auto *item = dynamic_cast<const PasteItem *>(&data);
+    std::vector<SelectionOwner::Target> targets;
+    auto add = [&](const QByteArray &name, const QByteArray &type, QByteArray bytes, const QString &format) {
+        if (formatOf.contains(name))
+            return;
+        targets.push_back({name, type, std::make_shared<const QByteArray>(std::move(bytes))});
+        formatOf.insert(name, format);
+    };
+    for (const QString &format : data.formats()) {
+        // Qt's own image format is made from the real image formats, which are offered themselves.
+        if (format == QLatin1String("application/x-qt-image"))
+            continue;
+        // The paste item counts a read only when another program makes one.
+        const QByteArray bytes = item ? item->bytes(format) : data.data(format);
+        const QByteArray name = format.toUtf8();
+        if (format == QLatin1String("text/plain")) {
+            add("UTF8_STRING", "UTF8_STRING", bytes, format);
+            add(name, name, bytes, format);
+            add("STRING", "STRING", QString::fromUtf8(bytes).toLatin1(), format);
+            add("TEXT", "UTF8_STRING", bytes, format);
+        } else {
+            add(name, name, bytes, format);
+        }
+    }
+    return targets;
+}
+
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject *parent)
     : QObject(parent), m_clipboard(QGuiApplication::clipboard()), m_x(X11Connection::open())
 {
+    m_owner = SelectionOwner::start([this](quint64 ownership, const QByteArray &target) {
+        // Told on the owner's thread; the paste item lives on this one.
+        QMetaObject::invokeMethod(
+            this, [this, ownership, target] { noteRead(ownership, target); }, Qt::QueuedConnection);
+    });
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard) {
             ++m_changes;
@@ -84,22 +122,53 @@ QtPasteboard::QtPasteboard(QObject *parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QtPasteboard::handOver);
 }
 
-QtPasteboard::~QtPasteboard() = default;
+QtPasteboard::~QtPasteboard()
+{
+    // Its thread tells this object of reads: it ends first.
+    m_owner.reset();
+}
 
 const QMimeData *QtPasteboard::contents() const
 {
+    if (m_held && ownsContents())
+        return m_held.get();
     return m_clipboard->mimeData(QClipboard::Clipboard);
 }
 
 void QtPasteboard::setContents(QMimeData *data)
 {
-    m_clipboard->setMimeData(data, QClipboard::Clipboard);
     ++m_changes; // our own write counts even before Qt's notice arrives
+    if (!m_owner) {
+        m_clipboard->setMimeData(data, QClipboard::Clipboard);
+        return;
+    }
+    std::unique_ptr<QMimeData> held(data);
+    QHash<QByteArray, QString> formats;
+    const quint64 ownership = m_owner->own(targetsOf(*held, formats));
+    if (!ownership) {
+        m_held.reset();
+        m_heldOwnership = 0;
+        m_heldFormats.clear();
+        return;
+    }
+    m_held = std::move(held);
+    m_heldOwnership = ownership;
+    m_heldFormats = std::move(formats);
 }
 
 bool QtPasteboard::ownsContents() const
 {
-    return m_clipboard->ownsClipboard();
+    if (!m_owner)
+        return m_clipboard->ownsClipboard();
+    return m_owner->owns();
+}
+
+void QtPasteboard::noteRead(quint64 ownership, const QByteArray &target)
+{
+    if (ownership != m_heldOwnership || !m_held)
+        return;
+    if (const auto *item = dynamic_cast<const PasteItem *>(m_held.get()))
+        item->noteRead(m_heldFormats.value(target));
 }
 
 std::optional<QString> QtPasteboard::primaryText(qint64 ownerPid) const
@@ -137,26 +206,11 @@ void QtPasteboard::handOver()
     const pid_t keeper = startKeeper();
     if (keeper <= 0)
         return;
-    // Once the keeper holds the clipboard, Qt must learn it is no longer ours, or it asks the manager
-    // itself as its windows close and waits for the answer. A keeper that ended without taking it (a
-    // newer copy came first) ends the wait too.
-    serveClipboardUntil(
-        [this, keeper] { return !ownsContents() || ::waitpid(keeper, nullptr, WNOHANG) != 0; },
-        keeperTakeOverWaitMs);
-}
-
-void QtPasteboard::serveClipboardUntil(const std::function<bool()> &done, int waitMs)
-{
-    const QDeadlineTimer deadline(waitMs);
-    const int connection = ConnectionNumber(m_x->display());
-    while (!done() && !deadline.hasExpired()) {
-        // Qt's own connection is read by its event thread; its selection requests are served here.
-        // The program's timers, sockets and input stay unattended: it is quitting.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
-        pollfd ready{connection, POLLIN, 0};
-        ::poll(&ready, 1, servePollMs);
-    }
+    // The keeper's copy is complete once it holds the clipboard; a keeper that ended without taking
+    // it (a newer copy came first) ends the wait too.
+    const QDeadlineTimer deadline(keeperTakeOverWaitMs);
+    while (ownsContents() && ::waitpid(keeper, nullptr, WNOHANG) == 0 && !deadline.hasExpired())
+        ::poll(nullptr, 0, keeperLookMs);
 }
 
 pid_t QtPasteboard::startKeeper()

@@ -2,6 +2,7 @@
 
 #include "Tovrik/desktop/Pasteboard.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -10,10 +11,12 @@
 #include <sys/types.h>
 
 class QClipboard;
+class SelectionOwner;
 class X11Connection;
 
-// The X11 CLIPBOARD selection through Qt. Changes are counted from Qt's change notices (XFixes
-// selection events); whether the contents are still ours is Qt's ownership of the selection.
+// The X11 CLIPBOARD selection. Other programs' contents are read through Qt and changes are counted
+// from Qt's change notices (XFixes selection events); the program's own contents are served by a
+// selection owner on a thread of its own (SelectionOwner), whatever the main thread is waiting for.
 //
 // When the program quits while it holds the clipboard (the user's restored contents, or a result
 // left there), the contents must outlive it: a small keeper process takes the clipboard over, and
@@ -41,13 +44,18 @@ public:
     static QString keeperPath();
 
 private:
-    // Lets Qt's windows answer the clipboard requests of other programs until `done` holds, for at
-    // most `waitMs`; timers, sockets and input wait.
-    void serveClipboardUntil(const std::function<bool()> &done, int waitMs);
+    // Another program read `target` of the contents we put there as `ownership`.
+    void noteRead(quint64 ownership, const QByteArray &target);
     // Gives the clipboard's contents to the keeper process; its process id, or 0 when none started.
     pid_t startKeeper();
 
     QClipboard *m_clipboard;
     quint64 m_changes = 0;
     std::unique_ptr<X11Connection> m_x;
+    std::unique_ptr<SelectionOwner> m_owner;
+    // What we put on the clipboard last, the owner's number for it, and which of its formats each
+    // served target comes from.
+    std::unique_ptr<QMimeData> m_held;
+    quint64 m_heldOwnership = 0;
+    QHash<QByteArray, QString> m_heldFormats;
 };

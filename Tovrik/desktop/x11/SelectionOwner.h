@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The CLIPBOARD selection, owned from a thread and an X connection of our own.
+//
+// Other programs read the clipboard when they like, and some block until they are answered: a Qt
+// Quick field asks for the formats the moment the clipboard changes. Served from the program's main
+// thread, such a read waited for whatever that thread was doing, often a synchronous accessibility
+// call to that very application, and both stood still. Here reads are answered whatever the rest of
+// the program does.
+//
+// Each ownership is stamped with a server time strictly later than the clipboard's last change. The
+// X server takes an equal time, but Qt applications take a change stamped with the time of their own
+// copy for no change at all: they keep offering what they copied, and paste it, or nothing, over the
+// user's text. A time earlier than the last change is not taken by the server at all, and the
+// user's clipboard would silently stay lost.
+class SelectionOwner
+{
+public:
+    // One target as it is served: its name, the type its property carries, the bytes.
+    struct Target
+    {
+        QByteArray name;
+        QByteArray type;
+        std::shared_ptr<const QByteArray> bytes;
+    };
+    // Told, on the owner's thread, that another program asked for a target of the ownership
+    // numbered `ownership`.
+    using ReadListener = std::function<void(quint64 ownership, const QByteArray &target)>;
+
+    // Null when there is no X display.
+    static std::unique_ptr<SelectionOwner> start(ReadListener onRead);
+    ~SelectionOwner();
+    SelectionOwner(const SelectionOwner &) = delete;
+    SelectionOwner &operator=(const SelectionOwner &) = delete;
+
+    // Takes the clipboard with these targets: the ownership's number, or 0 when the clipboard is
+    // not ours (a newer copy came first, or the server did not answer).
+    quint64 own(std::vector<Target> targets);
+    // Whether the clipboard is still ours: false from the moment another program took it.
+    bool owns() const { return m_owns; }
+    // The window that holds the clipboard while it is ours.
+    unsigned long window() const { return m_window; }
+
+    // Reads larger than this go in pieces (the INCR transfer); a reader that takes no piece for
+    // `transferPatienceMs` is given up.
+    static constexpr int transferPatienceMs = 5000;
+    // How long `own` waits for the server's time to move past the last change; a change is stamped
+    // at most a few milliseconds ahead of the server's clock.
+    static constexpr int laterStampWaitMs = 200;
+
+private:
+    struct Loop;
+    explicit SelectionOwner(std::unique_ptr<Loop> loop);
+    void run();
+
+    std::unique_ptr<Loop> m_loop;
+    unsigned long m_window = 0;
+    std::atomic<bool> m_owns{false};
+
+    // The one request the owner's thread carries out for the caller of `own`.
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::optional<std::vector<Target>> m_request;
+    std::optional<quint64> m_answer;
+    bool m_stopping = false;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
