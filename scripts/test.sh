@@ -59,8 +59,8 @@ stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$de
 # and UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit
 # tests), and its unit and keychain tests (the servers those tests start are sanitized too); then
 # its desktop tests that drive the sanitized program against real applications: the main road and
-# its failure paths, the clipboard kept through them, the second start, the tray menu, the settings
-# window and the tour. The desktop tests of the test harness and of single desktop-layer calls
+# its failure paths, the clipboard kept through them and served from its own thread, the second
+# start, the tray menu, the settings window and the tour. The desktop tests of the test harness and of single desktop-layer calls
 # (key tap, key poster, event translation, screen layout, text contract) are left out of the
 # sanitized run for time: the same code runs sanitized in the main road, and unsanitized above.
 if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
@@ -68,7 +68,7 @@ if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
     stage sanitized-unit ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(unit|keychain)$' "$@" ||
         status=$?
     if [ "${TOVRIK_SANITIZE_DESKTOP:-1}" != 0 ]; then
-        program='MainRoad|ClipboardKept|ClipboardAfterAFailure|SecondStart|TrayMenu|WaylandSession|Tour|settings_desktop_tests'
+        program='MainRoad|ClipboardKept|ClipboardAfterAFailure|PasteboardOwner|SecondStart|TrayMenu|WaylandSession|Tour|settings_desktop_tests'
         stage sanitized-desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 600 -L '^desktop$' \
             -R "$program" "$@" || status=$?
     fi

@@ -181,16 +181,16 @@ SelectionOwner::~SelectionOwner()
 quint64 SelectionOwner::own(std::vector<Target> targets)
 {
     std::unique_lock lock(m_mutex);
-    m_answer.reset();
-    m_request = std::move(targets);
+    const quint64 request = ++m_requests;
+    m_request.emplace(request, std::move(targets));
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
-    if (!m_answered.wait_for(lock, ownAnswerWait, [this] { return m_answer.has_value(); })) {
+    if (!m_answered.wait_for(lock, ownAnswerWait, [&] { return m_answer && m_answer->first == request; })) {
         m_request.reset();
         qCWarning(lcSelectionOwner) << "the X server did not answer: the clipboard was not taken";
         return 0;
     }
-    return *std::exchange(m_answer, std::nullopt);
+    return m_answer->second;
 }
 
 void SelectionOwner::run()
@@ -203,7 +203,7 @@ void SelectionOwner::run()
             XNextEvent(display, &event);
             loop.dispatch(event);
         }
-        std::optional<std::vector<Target>> request;
+        std::optional<std::pair<quint64, std::vector<Target>>> request;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -211,10 +211,10 @@ void SelectionOwner::run()
             request = std::exchange(m_request, std::nullopt);
         }
         if (request) {
-            const quint64 ownership = loop.own(std::move(*request));
+            const quint64 ownership = loop.own(std::move(request->second));
             {
                 std::lock_guard lock(m_mutex);
-                m_answer = ownership;
+                m_answer.emplace(request->first, ownership);
             }
             m_answered.notify_all();
             continue;

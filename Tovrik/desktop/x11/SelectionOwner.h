@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The CLIPBOARD selection, owned from a thread and an X connection of our own.
@@ -71,8 +72,10 @@ private:
     // The one request the owner's thread carries out for the caller of `own`.
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    std::optional<std::vector<Target>> m_request;
-    std::optional<quint64> m_answer;
+    // Numbered, so that an answer that came too late is never taken for the next request's.
+    quint64 m_requests = 0;
+    std::optional<std::pair<quint64, std::vector<Target>>> m_request;
+    std::optional<std::pair<quint64, quint64>> m_answer;
     bool m_stopping = false;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
