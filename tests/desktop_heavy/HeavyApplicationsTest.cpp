@@ -175,7 +175,7 @@ TEST(WriterTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequ
     selectAll(*app);
     ASSERT_TRUE(waitUntil([&] { return writerText(*app) == kMisspelt; }, 60000))
         << writerText(*app).toStdString();
-    setUserClipboard();
+    setUserClipboard(*road);
 
     qsizetype mark = road->programLog().size();
     Hands::doubleTap(keys, Hands::leftShift);

@@ -114,6 +114,7 @@ QtPasteboard::QtPasteboard(QObject *parent)
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard) {
             ++m_changes;
+            qCDebug(lcPasteboard) << "the clipboard changed";
             announceChange();
         }
     });

@@ -31,14 +31,18 @@ inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
 // The user's clipboard: a text and a private format, owned by this process (the application the
-// user copied from, still running).
-inline void setUserClipboard()
+// user copied from, still running). The program learns of the change on a connection of its own,
+// possibly well after this process owns the clipboard: a job started before it did would take the
+// notice for its copy. So the wait is for the program to have seen it.
+inline void setUserClipboard(MainRoad &road)
 {
+    const qsizetype mark = road.programLog().size();
     auto *saved = new QMimeData;
     saved->setText(kUserText);
     saved->setData(kPrivateFormat, kPrivateBytes);
     QGuiApplication::clipboard()->setMimeData(saved);
-    waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000);
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000));
+    EXPECT_TRUE(road.waitForLog(QStringLiteral("the clipboard changed"), mark));
 }
 
 // A failure the stand-in server is told to make, and what the chip then says.
@@ -145,7 +149,7 @@ inline void runCase(const Case &c)
     if (c.select)
         c.select(*app);
     ASSERT_TRUE(waitUntil([&] { return c.text(*app) == kMisspelt; }, 60000)) << c.text(*app).toStdString();
-    setUserClipboard();
+    setUserClipboard(*road);
 
     const qsizetype mark = road->programLog().size();
     Hands::doubleTap(keys, Hands::rightShift);

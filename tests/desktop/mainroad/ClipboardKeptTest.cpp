@@ -233,7 +233,7 @@ std::unique_ptr<Desk> setUpDesk(MainRoad::Options options = {})
     EXPECT_TRUE(desk->target->focus(kLine));
     EXPECT_TRUE(desk->target->setText(kLine, kMisspelt));
     EXPECT_TRUE(desk->target->select(kLine, 0, int(kMisspelt.size())));
-    setUserClipboard();
+    setUserClipboard(*desk->road);
     return desk;
 }
 

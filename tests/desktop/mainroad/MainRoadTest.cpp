@@ -100,7 +100,7 @@ TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboa
     const QString field = QString::fromUtf8(GetParam().field);
     auto desk = setUpDesk(GetParam().toolkit, kMisspelt, {}, field);
     ASSERT_TRUE(desk);
-    setUserClipboard();
+    setUserClipboard(*desk->road);
 
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
@@ -285,7 +285,7 @@ TEST_P(MainRoadTerminal, NoKeyReachesTheJobAndTheResultIsLeftOnTheClipboard)
     auto road = MainRoad::start({}, &error);
     ASSERT_TRUE(road) << error.toStdString();
     XTestKeys keys;
-    setUserClipboard();
+    setUserClipboard(*road);
     ASSERT_TRUE(terminal->activate());
     // The user has a line half typed for the job when the tap comes.
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), typed}));
@@ -366,7 +366,7 @@ std::unique_ptr<Desk> deskAfterAJob()
     auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
     if (!desk)
         return nullptr;
-    setUserClipboard();
+    setUserClipboard(*desk->road);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
     EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), "Done");
