@@ -25,7 +25,7 @@ constexpr const char *statusInterface = "org.a11y.Status";
 
 bool hasState(AtspiAccessible *accessible, AtspiStateType state)
 {
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    AtspiStateSet *states = atspiStatesNow(accessible);
     const bool has = states && atspi_state_set_contains(states, state);
     if (states)
         g_object_unref(states);
@@ -66,7 +66,7 @@ AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, con
     constexpr int maxChildren = 500;
     if (depth > maxDepth || ++visited > maxVisited || budget.hasExpired())
         return nullptr;
-    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    AtspiStateSet *states = atspiStatesNow(node);
     const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     const bool manages = states && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
     if (states)

@@ -123,6 +123,17 @@ quint64 now()
 
 } // namespace AtspiReadTurn
 
+AtspiStateSet *atspiStatesNow(AtspiAccessible *accessible)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    // The set libatspi keeps on the element (a defunct element's is a set of its own): flagged as
+    // read, it is not asked for again until the next call here, which always asks (the application's
+    // cache leaves states out).
+    if (states && states == accessible->states)
+        accessible->cached_properties |= ATSPI_CACHE_STATES;
+    return states;
+}
+
 AtspiElement::Reads &AtspiElement::reads() const
 {
     const quint64 turn = AtspiReadTurn::now();
@@ -349,16 +360,23 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
     return answered;
 }
 
+namespace {
+
+Editable editableIn(AtspiStateSet *states)
+{
+    if (!states || atspi_state_set_is_empty(states))
+        return Editable::unknown;
+    return atspi_state_set_contains(states, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+}
+
+} // namespace
+
 Editable AtspiElement::editable() const
 {
     Reads &known = reads();
     if (!known.editable) {
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible));
-        if (!states || atspi_state_set_is_empty(states.p))
-            known.editable = Editable::unknown;
-        else
-            known.editable =
-                atspi_state_set_contains(states.p, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+        Ref<AtspiStateSet> states(atspiStatesNow(m_accessible));
+        known.editable = editableIn(states.p);
     }
     return *known.editable;
 }
