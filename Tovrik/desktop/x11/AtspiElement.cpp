@@ -371,6 +371,11 @@ Editable editableIn(AtspiStateSet *states)
 
 } // namespace
 
+void AtspiElement::takeStates(AtspiStateSet *states)
+{
+    reads().editable = editableIn(states);
+}
+
 Editable AtspiElement::editable() const
 {
     Reads &known = reads();

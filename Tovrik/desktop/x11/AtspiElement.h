@@ -59,6 +59,9 @@ public:
     std::vector<ElementRef> clips() const override;
 
     AtspiAccessible *handle() const { return m_accessible; }
+    // The element's states read a moment ago in this turn (what it says of being editable is kept
+    // for the turn, not asked again).
+    void takeStates(AtspiStateSet *states);
 
 private:
     struct Native
