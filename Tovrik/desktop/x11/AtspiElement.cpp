@@ -302,6 +302,11 @@ bool AtspiElement::select(TextSpan range)
     // A selection changes this element's selection and may scroll it, nothing else: the text read a
     // moment ago stays the text the write is checked against, without one more round trip for it.
     Reads &known = reads();
+    // In a Qt field, a selection read in this turn that already is the range is not set and read
+    // back again (three round trips before every write; its edits name their offsets). Elsewhere it
+    // is: a GTK 4 text view written over a selection only read, not set, took the edit wrongly.
+    if (m_countsUtf16 && known.selection && *known.selection == range)
+        return true;
     known.selection.reset();
     known.extents.reset();
     if (!text || !whole)
