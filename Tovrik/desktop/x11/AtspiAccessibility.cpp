@@ -25,7 +25,7 @@ constexpr const char *statusInterface = "org.a11y.Status";
 
 bool hasState(AtspiAccessible *accessible, AtspiStateType state)
 {
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    AtspiStateSet *states = atspiStatesNow(accessible);
     const bool has = states && atspi_state_set_contains(states, state);
     if (states)
         g_object_unref(states);
@@ -66,7 +66,7 @@ AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, con
     constexpr int maxChildren = 500;
     if (depth > maxDepth || ++visited > maxVisited || budget.hasExpired())
         return nullptr;
-    AtspiStateSet *states = atspi_accessible_get_state_set(node);
+    AtspiStateSet *states = atspiStatesNow(node);
     const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     const bool manages = states && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
     if (states)
@@ -180,59 +180,51 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
     if (m_lastFound && m_lastFound->turn == turn && m_lastFound->pid == pid)
         return m_lastFound->element;
     m_lastFound.reset();
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nullptr;
+    // The field found last by walking a Qt window is looked at first, and taken when it still has
+    // the focus in a window that is still active (both read afresh): neither the registry of
+    // applications nor the window's tree is asked then. Its application, when gone, answers
+    // nothing and the search below runs.
+    if (m_remembered.pid == pid) {
+        AtspiStateSet *states = atspiStatesNow(m_remembered.element);
+        if (states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
+            hasState(m_remembered.window, ATSPI_STATE_ACTIVE)) {
+            auto element = std::make_shared<AtspiElement>(m_remembered.element, pid, true);
+            element->takeStates(states);
+            g_object_unref(states);
+            m_lastFound = Found{turn, pid, element};
+            return element;
+        }
+        if (states)
+            g_object_unref(states);
+    }
     ElementRef result;
     // Each call is bounded on its own; the search as a whole is bounded too, so an application
     // that answers every call just before its time-out cannot hold the main thread for long.
     const QDeadlineTimer budget(searchBudgetMs);
-    const int applications = childCount(desktop);
-    for (int i = 0; i < applications && !result && !budget.hasExpired(); ++i) {
-        AtspiAccessible *application = childAt(desktop, i);
-        if (!application)
-            continue;
-        if (processOf(application) != pid) {
-            g_object_unref(application);
-            continue;
-        }
-        // A Qt application's states and children are read from it every time: Qt Quick does not
-        // announce every focus change nor the items it adds after its window shows, so a cached
-        // state set or child list goes stale and its focused field is never found. Other toolkits
-        // keep the cache: without it libatspi fetches states inside its own D-Bus dispatch while it
-        // handles a GTK application's events, and deadlocks there.
-        const bool qt = countsUtf16(application);
-        if (qt)
-            atspi_accessible_set_cache_mask(
-                application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
-        // Walking a Qt window's tree asks the application for every element's states and children:
-        // the field found last time is looked at first, and taken when it still has the focus in a
-        // window that is still active (its own states, read afresh).
-        if (qt && m_remembered.pid == pid && hasState(m_remembered.element, ATSPI_STATE_FOCUSED) &&
-            hasState(m_remembered.window, ATSPI_STATE_ACTIVE))
-            result = std::make_shared<AtspiElement>(m_remembered.element, pid, qt);
-        const int windows = result ? 0 : childCount(application);
-        for (int j = 0; j < windows && !result; ++j) {
-            AtspiAccessible *window = childAt(application, j);
-            if (!window)
+    // The application the last element of this process was found in is asked first; one that has
+    // gone answers nothing, and every application of the process is looked at then.
+    AtspiAccessible *asked = m_applicationPid == pid ? m_application : nullptr;
+    if (asked)
+        result = focusedIn(asked, pid, budget);
+    int applications = 0;
+    if (!result) {
+        AtspiAccessible *desktop = atspi_get_desktop(0);
+        if (!desktop)
+            return nullptr;
+        applications = childCount(desktop);
+        for (int i = 0; i < applications && !result && !budget.hasExpired(); ++i) {
+            AtspiAccessible *application = childAt(desktop, i);
+            if (!application)
                 continue;
-            if (hasState(window, ATSPI_STATE_ACTIVE)) {
-                int visited = 0;
-                AtspiAccessible *focused = focusedByCollection(window);
-                if (!focused)
-                    focused = findFocused(window, 0, visited, budget);
-                if (focused) {
-                    result = std::make_shared<AtspiElement>(focused, pid, qt);
-                    if (qt)
-                        remember(pid, window, focused);
-                    g_object_unref(focused);
-                }
+            if (application != asked && processOf(application) == pid) {
+                result = focusedIn(application, pid, budget);
+                if (result)
+                    rememberApplication(pid, application);
             }
-            g_object_unref(window);
+            g_object_unref(application);
         }
-        g_object_unref(application);
+        g_object_unref(desktop);
     }
-    g_object_unref(desktop);
     m_lastFound = Found{turn, pid, result};
     if (!result)
         qCDebug(lcAtspi) << "no focused element in process" << pid << "among" << applications
@@ -240,9 +232,57 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
     return result;
 }
 
+ElementRef AtspiAccessibility::focusedIn(AtspiAccessible *application, qint32 pid,
+                                         const QDeadlineTimer &budget)
+{
+    // A Qt application's states and children are read from it every time: Qt Quick does not
+    // announce every focus change nor the items it adds after its window shows, so a cached
+    // state set or child list goes stale and its focused field is never found. Other toolkits
+    // keep the cache: without it libatspi fetches states inside its own D-Bus dispatch while it
+    // handles a GTK application's events, and deadlocks there.
+    const bool qt = countsUtf16(application);
+    if (qt)
+        atspi_accessible_set_cache_mask(
+            application, AtspiCache(ATSPI_CACHE_DEFAULT & ~(ATSPI_CACHE_STATES | ATSPI_CACHE_CHILDREN)));
+    // Walking a Qt window's tree asks the application for every element's states and children:
+    // the field found is remembered for the next search (above).
+    ElementRef result;
+    const int windows = childCount(application);
+    for (int j = 0; j < windows && !result; ++j) {
+        AtspiAccessible *window = childAt(application, j);
+        if (!window)
+            continue;
+        if (hasState(window, ATSPI_STATE_ACTIVE)) {
+            int visited = 0;
+            AtspiAccessible *focused = focusedByCollection(window);
+            if (!focused)
+                focused = findFocused(window, 0, visited, budget);
+            if (focused) {
+                result = std::make_shared<AtspiElement>(focused, pid, qt);
+                if (qt)
+                    remember(pid, window, focused);
+                g_object_unref(focused);
+            }
+        }
+        g_object_unref(window);
+    }
+    return result;
+}
+
+void AtspiAccessibility::rememberApplication(qint32 pid, AtspiAccessible *application)
+{
+    if (application == m_application)
+        return;
+    if (m_application)
+        g_object_unref(m_application);
+    m_applicationPid = pid;
+    m_application = application ? static_cast<AtspiAccessible *>(g_object_ref(application)) : nullptr;
+}
+
 AtspiAccessibility::~AtspiAccessibility()
 {
     remember(0, nullptr, nullptr);
+    rememberApplication(0, nullptr);
 }
 
 void AtspiAccessibility::remember(qint32 pid, AtspiAccessible *window, AtspiAccessible *element)

@@ -3,6 +3,7 @@
 #include "Tovrik/desktop/Accessibility.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 
 #include <map>
 #include <optional>
@@ -34,6 +35,10 @@ private:
     qint32 processOf(AtspiAccessible *application);
     // Holds a reference of its own on the window and the element (none: forgets them).
     void remember(qint32 pid, AtspiAccessible *window, AtspiAccessible *element);
+    // The focused element in the active window of one application of process `pid`, or none.
+    ElementRef focusedIn(AtspiAccessible *application, qint32 pid, const QDeadlineTimer &budget);
+    // Holds a reference of its own on the application (none: forgets it).
+    void rememberApplication(qint32 pid, AtspiAccessible *application);
 
     bool m_ready = false;
     // Process ids by the applications' unique bus names.
@@ -54,4 +59,9 @@ private:
         AtspiAccessible *element = nullptr;
     };
     Remembered m_remembered;
+    // The application the focused element was last found in, and its process: looked in first
+    // the next time, without asking the registry for every application on the bus (a round trip
+    // to the registry each).
+    qint32 m_applicationPid = 0;
+    AtspiAccessible *m_application = nullptr;
 };

@@ -123,6 +123,17 @@ quint64 now()
 
 } // namespace AtspiReadTurn
 
+AtspiStateSet *atspiStatesNow(AtspiAccessible *accessible)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    // The set libatspi keeps on the element (a defunct element's is a set of its own): flagged as
+    // read, it is not asked for again until the next call here, which always asks (the application's
+    // cache leaves states out).
+    if (states && states == accessible->states)
+        accessible->cached_properties |= ATSPI_CACHE_STATES;
+    return states;
+}
+
 AtspiElement::Reads &AtspiElement::reads() const
 {
     const quint64 turn = AtspiReadTurn::now();
@@ -291,6 +302,11 @@ bool AtspiElement::select(TextSpan range)
     // A selection changes this element's selection and may scroll it, nothing else: the text read a
     // moment ago stays the text the write is checked against, without one more round trip for it.
     Reads &known = reads();
+    // In a Qt field, a selection read in this turn that already is the range is not set and read
+    // back again (three round trips before every write; its edits name their offsets). Elsewhere it
+    // is: a GTK 4 text view written over a selection only read, not set, took the edit wrongly.
+    if (m_countsUtf16 && known.selection && *known.selection == range)
+        return true;
     known.selection.reset();
     known.extents.reset();
     if (!text || !whole)
@@ -349,16 +365,28 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
     return answered;
 }
 
+namespace {
+
+Editable editableIn(AtspiStateSet *states)
+{
+    if (!states || atspi_state_set_is_empty(states))
+        return Editable::unknown;
+    return atspi_state_set_contains(states, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+}
+
+} // namespace
+
+void AtspiElement::takeStates(AtspiStateSet *states)
+{
+    reads().editable = editableIn(states);
+}
+
 Editable AtspiElement::editable() const
 {
     Reads &known = reads();
     if (!known.editable) {
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible));
-        if (!states || atspi_state_set_is_empty(states.p))
-            known.editable = Editable::unknown;
-        else
-            known.editable =
-                atspi_state_set_contains(states.p, ATSPI_STATE_EDITABLE) ? Editable::yes : Editable::no;
+        Ref<AtspiStateSet> states(atspiStatesNow(m_accessible));
+        known.editable = editableIn(states.p);
     }
     return *known.editable;
 }

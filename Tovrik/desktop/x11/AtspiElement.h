@@ -7,6 +7,7 @@
 #include <vector>
 
 typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiStateSet AtspiStateSet;
 
 // The turn of the main thread: values read from applications are reused within one turn and read
 // afresh in the next. A turn ends when the event loop runs again (the program may have waited for
@@ -21,6 +22,14 @@ quint64 now();
 // Ends the current turn at once.
 void end();
 } // namespace AtspiReadTurn
+
+// The states `accessible` holds now, asked of its application in one round trip (null when it
+// could not be asked). libatspi keeps no state cache for a Qt application (see AtspiAccessibility),
+// and then asks the application again on every test of the returned set and before nearly every
+// other call on the element (whether it is transient): three to five round trips per state read, and
+// one more per text call. The set returned is marked as read, so those tests use this answer; every
+// call here still asks the application afresh.
+AtspiStateSet *atspiStatesNow(AtspiAccessible *accessible);
 
 // An element of another application over AT-SPI. Qt applications count offsets in UTF-16 units,
 // GTK and the others in code points: the conversion happens here, against the field's text.
@@ -50,6 +59,9 @@ public:
     std::vector<ElementRef> clips() const override;
 
     AtspiAccessible *handle() const { return m_accessible; }
+    // The element's states read a moment ago in this turn (what it says of being editable is kept
+    // for the turn, not asked again).
+    void takeStates(AtspiStateSet *states);
 
 private:
     struct Native
