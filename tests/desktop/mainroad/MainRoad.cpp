@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 // Ceilings for a broken run only: a loaded machine starts toolkits and buses slowly.
@@ -136,6 +137,9 @@ MainRoad::~MainRoad()
 {
     stopChild(m_program);
     stopChild(m_server);
+    // A failure under load is seldom seen twice: its program's log goes with the test's output.
+    if (testFailed() && testFailed()())
+        std::fprintf(stderr, "The program's log:\n%s\n", qPrintable(programLog()));
     // The clipboard keeper the program left behind at its quit is the test's to stop too.
     static const QRegularExpression keeper(QStringLiteral("goes to the keeper, pid (\\d+)"));
     for (auto it = keeper.globalMatch(programLog()); it.hasNext();) {
@@ -144,6 +148,12 @@ MainRoad::~MainRoad()
         if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
             ::kill(pid_t(pid.toLongLong()), SIGTERM);
     }
+}
+
+std::function<bool()> &MainRoad::testFailed()
+{
+    static std::function<bool()> failed;
+    return failed;
 }
 
 QString MainRoad::programLog()

@@ -45,7 +45,11 @@ public:
     // Starts the server and the program and waits until the program watches the Shift keys; null
     // (with `error` set) on failure.
     static std::unique_ptr<MainRoad> start(const Options &options, QString *error = nullptr);
+    // Prints the program's log when `testFailed` says the running test failed.
     ~MainRoad();
+
+    // Whether the running test has failed; the tests set it, a demonstration leaves it empty.
+    static std::function<bool()> &testFailed();
 
     qint64 programPid() const { return m_program.processId(); }
     QUrl serverURL() const { return m_serverURL; }
