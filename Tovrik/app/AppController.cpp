@@ -240,8 +240,8 @@ WelcomeWindowController &AppController::welcome()
         m_welcome = std::make_unique<WelcomeWindowController>(
             *m_services,
             WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
-                                             [serverClock](std::uint32_t ms, double receivedAt) {
-                                                 return serverClock->toUptime(ms, receivedAt);
+                                             [serverClock](std::uint32_t ms, double receivedAt, bool held) {
+                                                 return serverClock->toUptime(ms, receivedAt, held);
                                              }});
     }
     return *m_welcome;

@@ -67,4 +67,8 @@ public:
     // Stops delivery; the handler is never called after this returns.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Hands over at once, on this thread, the events that have already arrived but wait for the
+    // event loop: a deadline is then judged after what the user did before it, however late the
+    // program got to read it.
+    virtual void deliverPending() {}
 };

@@ -3,10 +3,13 @@
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 
 #include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
 
 namespace {
 
@@ -98,6 +101,11 @@ void KeyboardMonitor::scheduleTick(std::optional<double> delay)
 
 void KeyboardMonitor::tick()
 {
+    // A release that came before the deadline but is still unread (a busy program) decides first.
+    const QPointer<KeyboardMonitor> self(this);
+    m_tap.deliverPending();
+    if (!self)
+        return;
     m_tickPending = false;
     report(detector.tick(clock()));
     scheduleTick();
@@ -105,6 +113,13 @@ void KeyboardMonitor::tick()
 
 void KeyboardMonitor::report(const std::optional<TriggerGestureDetector::Gesture> &gesture)
 {
+    if (gesture) {
+        static const char *const kinds[] = {"double tap", "hold armed", "hold released", "hold given up"};
+        qCDebug(lcRewrite).nospace() << "gesture: " << kinds[int(gesture->kind)]
+                                     << (gesture->side == TriggerSide::left    ? " left"
+                                         : gesture->side == TriggerSide::right ? " right"
+                                                                               : "");
+    }
     if (gesture && onGesture)
         onGesture(*gesture);
 }

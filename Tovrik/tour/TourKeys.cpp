@@ -26,7 +26,8 @@ double TourKeys::time(const QEvent *event, double receivedAt) const
     const auto *input = static_cast<const QInputEvent *>(event);
     if (!toUptime || input->timestamp() == 0)
         return receivedAt;
-    return toUptime(std::uint32_t(input->timestamp() & 0xFFFFFFFF), receivedAt);
+    return toUptime(std::uint32_t(input->timestamp() & 0xFFFFFFFF), receivedAt,
+                    (m_held & (shiftLeft | shiftRight)) != 0);
 }
 
 std::optional<TourInput> TourKeys::translate(const QEvent *event, double receivedAt)

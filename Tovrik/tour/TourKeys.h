@@ -38,9 +38,10 @@ public:
     static constexpr unsigned xRightShift = 62;
 
     // Carries an X server time (milliseconds) onto the monotonic clock, given the monotonic time
-    // the event arrived; the program hands in the key tap's conversion. Without one, the arrival
-    // time stands in.
-    std::function<double(std::uint32_t serverMs, double receivedAt)> toUptime;
+    // the event arrived and whether a Shift key was down before it (a held key's times stay on
+    // one scale); the program hands in the key tap's conversion. Without one, the arrival time
+    // stands in.
+    std::function<double(std::uint32_t serverMs, double receivedAt, bool shiftHeld)> toUptime;
 
     // `receivedAt`: the monotonic time now.
     std::optional<TourInput> translate(const QEvent *event, double receivedAt);

@@ -45,7 +45,7 @@ public:
         // A new progress chip, not yet shown.
         std::function<std::shared_ptr<HUDController>()> makeHUD;
         // Carries an X server event time onto the monotonic clock (the key tap's conversion).
-        std::function<double(std::uint32_t serverMs, double receivedAt)> serverTime;
+        std::function<double(std::uint32_t serverMs, double receivedAt, bool shiftHeld)> serverTime;
     };
 
     // An automatic pick for the next practice menu (Show Me).

@@ -28,6 +28,22 @@ TEST(ServerClock, LearnsTheOffsetFromTheFastestEventAndSurvivesTheWrap)
     EXPECT_NEAR(clock.toUptime(base + 60000, 100.6), 100.6, 1e-9);
 }
 
+// A busy program reads a Shift press 0.78 s late, its release 0.637 s later (server time) right
+// behind it. The release came through faster, but while the key is held the press's scale stays:
+// the hold keeps its length instead of turning into a tap. Once let go, the faster estimate holds.
+TEST(ServerClock, AHeldKeyKeepsTheScaleOfItsPress)
+{
+    ServerClock clock;
+    const std::uint32_t base = 7000000;
+    const double press = clock.toUptime(base, 50.780);
+    const double release = clock.toUptime(base + 637, 50.790, true);
+    EXPECT_NEAR(release - press, 0.637, 1e-9);
+    // The next event, 4.363 s after the release, comes through as fast as the release did.
+    EXPECT_NEAR(clock.toUptime(base + 5000, 55.153), 55.153, 1e-9);
+    // A server clock stepped far off is followed even while a key is held.
+    EXPECT_NEAR(clock.toUptime(base + 60000, 56.0, true), 56.0, 1e-9);
+}
+
 TEST(X11EventTranslator, TranslatesKeysButtonsAndMotion)
 {
     X translator;

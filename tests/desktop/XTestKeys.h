@@ -19,6 +19,8 @@ public:
     // `count` taps of a key, each held `holdMs`, `gapMs` apart, timed by the X server itself: a
     // busy test process cannot stretch them into slower taps than it meant.
     void timedTaps(unsigned keycode, int count, unsigned long holdMs, unsigned long gapMs);
+    // One press held `holdMs`, timed by the X server likewise.
+    void timedHold(unsigned keycode, unsigned long holdMs) { timedTaps(keycode, 1, holdMs, 0); }
 
 private:
     Display *m_display;

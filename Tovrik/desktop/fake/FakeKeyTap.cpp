@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/fake/FakeKeyTap.h"
 
+#include <utility>
+
 bool FakeKeyTap::start(Handler handler)
 {
     ++startAttempts;
@@ -22,4 +24,10 @@ void FakeKeyTap::inject(const TapEvent &event)
         Handler handler = m_handler; // the handler may stop the tap
         handler(event);
     }
+}
+
+void FakeKeyTap::deliverPending()
+{
+    for (const TapEvent &event : std::exchange(m_pending, {}))
+        inject(event);
 }

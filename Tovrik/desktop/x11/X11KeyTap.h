@@ -26,6 +26,7 @@ public:
     bool start(Handler handler) override;
     void stop() override;
     bool isRunning() const override { return m_context != 0; }
+    void deliverPending() override;
 
     // Called by the RECORD callback, from inside Xlib: notes one event for delivery.
     void enqueue(int type, unsigned detail, std::uint32_t serverTime)

@@ -192,6 +192,24 @@ TEST(KeyboardMonitor, HoldDeadlineIsArmedThenRearmedThenGone)
     EXPECT_EQ(f.scheduler.sleeperCount(), 0);
 }
 
+// A busy program reads a quick tap's release only after the arming deadline has passed: the
+// release, which came first, decides, so the tap still counts towards a double tap and no hold is
+// armed in between.
+TEST(KeyboardMonitor, AReleaseReadAfterTheDeadlineIsJudgedBeforeIt)
+{
+    MonitorFixture f;
+    ASSERT_TRUE(f.monitor->start());
+    f.play({0.0, shift(R, true)});
+    TapEvent release = shift(R, false);
+    release.timestamp = t0 + 0.2;
+    f.tap.arrive(release);
+    f.play({0.5, std::nullopt}); // the deadline passes while the program is busy
+    f.tap.deliverPending();      // its event loop comes round to what waited
+    f.play({0.5, shift(R, true)});
+    f.play({0.55, shift(R, false)});
+    EXPECT_EQ(f.gestures, std::vector<Gesture>{Gesture::doubleTap(R)});
+}
+
 TEST(KeyboardMonitor, ZeroDelayTicksOnTheNextPassWhilePressed)
 {
     MonitorFixture f;

@@ -28,9 +28,11 @@ TEST(TourKeys, WindowKeyEventsBecomeTheProgramsKeySpaceOnTheTapsClock)
 {
     TourKeys keys;
     std::vector<std::uint32_t> seen;
+    bool shiftHeld = false;
     // The tap's conversion: here the server clock runs 100 s behind ours.
-    keys.toUptime = [&seen](std::uint32_t ms, double) {
+    keys.toUptime = [&seen, &shiftHeld](std::uint32_t ms, double, bool held) {
         seen.push_back(ms);
+        shiftHeld = held;
         return ms / 1000.0 + 100;
     };
     using Kind = TourInput::Kind;
@@ -96,6 +98,8 @@ TEST(TourKeys, WindowKeyEventsBecomeTheProgramsKeySpaceOnTheTapsClock)
         EXPECT_NEAR(input->at, step.expected.at, 1e-9);
         EXPECT_EQ(input->isRepeat, step.expected.isRepeat);
         EXPECT_EQ(seen.back(), ms) << "the server's own time is converted, not the arrival";
+        // A Shift key down before this event keeps the clock's scale for its release.
+        EXPECT_EQ(shiftHeld, ms != serverStart && ms != serverStart + 200);
         ms += 100;
     }
 
@@ -163,8 +167,10 @@ TEST(WelcomeArt, TheHemFollowsTheLining)
         SCOPED_TRACE(lining.rawValue().toStdString());
         const QImage image = band(lining, false);
         if (lining == Lining::bengal) {
-            EXPECT_EQ(pixel(image, 9 + 18 * 22 - 4, y).rgb(), QColor(0x2E5AAC).rgb()) << "background between stripes";
-            EXPECT_EQ(pixel(image, 9 + 18 * 22 + 4, y).rgb(), QColor(0xF5F7FC).rgb()) << "an off-white stripe";
+            EXPECT_EQ(pixel(image, 9 + 18 * 22 - 4, y).rgb(), QColor(0x2E5AAC).rgb())
+                << "background between stripes";
+            EXPECT_EQ(pixel(image, 9 + 18 * 22 + 4, y).rgb(), QColor(0xF5F7FC).rgb())
+                << "an off-white stripe";
         } else {
             const QColor base = QColor(QRgb(lining.icon().c.hex));
             const QColor hem = pixel(image, 400, y);

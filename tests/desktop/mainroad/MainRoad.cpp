@@ -266,9 +266,7 @@ void pause(double seconds)
 
 void tap(XTestKeys &keys, unsigned keycode)
 {
-    keys.key(keycode, true);
-    pause(0.03);
-    keys.key(keycode, false);
+    keys.timedHold(keycode, 30);
 }
 
 void doubleTap(XTestKeys &keys, unsigned keycode)
@@ -278,9 +276,8 @@ void doubleTap(XTestKeys &keys, unsigned keycode)
 
 void hold(XTestKeys &keys, unsigned keycode, double seconds)
 {
-    keys.key(keycode, true);
-    pause(seconds);
-    keys.key(keycode, false);
+    // Timed by the X server: a starved test process would otherwise hold the key longer than meant.
+    keys.timedHold(keycode, static_cast<unsigned long>(seconds * 1000));
 }
 
 } // namespace Hands

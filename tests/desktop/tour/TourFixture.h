@@ -45,13 +45,14 @@ struct TourFixture
     FakeAnnouncer announcer;
     ServerClock serverClock;
     std::unique_ptr<WelcomeWindowController> controller = std::make_unique<WelcomeWindowController>(
-        services, WelcomeWindowController::Desktop{
-                      &screens, &announcer,
-                      [this] {
-                          return HUDController::make({&screens, &announcer, &Scheduler::system(),
-                                                      ChipLook::fromDesktop(), [] { return currentLining; }});
-                      },
-                      [this](std::uint32_t ms, double at) { return serverClock.toUptime(ms, at); }});
+        services,
+        WelcomeWindowController::Desktop{
+            &screens, &announcer,
+            [this] {
+                return HUDController::make({&screens, &announcer, &Scheduler::system(),
+                                            ChipLook::fromDesktop(), [] { return currentLining; }});
+            },
+            [this](std::uint32_t ms, double at, bool held) { return serverClock.toUptime(ms, at, held); }});
 
     QString preferencesFile() const { return home.filePath(QStringLiteral("preferences.json")); }
 };

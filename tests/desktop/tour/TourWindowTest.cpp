@@ -42,18 +42,16 @@ void pause(double seconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Presses are timed by the X server, so a starved test process cannot stretch them; the tour
+// reads their server times, however late its window gets the events.
 void press(XTestKeys &keys, unsigned keycode, double hold)
 {
-    keys.key(keycode, true);
-    pause(hold);
-    keys.key(keycode, false);
+    keys.timedHold(keycode, static_cast<unsigned long>(hold * 1000));
 }
 
 void doubleTap(XTestKeys &keys, unsigned keycode)
 {
-    press(keys, keycode, 0.06);
-    pause(0.1);
-    press(keys, keycode, 0.06);
+    keys.timedTaps(keycode, 2, 60, 100);
 }
 
 QMenu *openMenu()
