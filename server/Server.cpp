@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 using RequestAuth::bearerOf;
 using RequestAuth::sameSecret;
@@ -121,8 +122,9 @@ void Server::sendError(httplib::Response &response, int status, const std::optio
 
 int Server::bind()
 {
-    const int port = settings.port == 0 ? server.bind_to_any_port(settings.host)
-                                        : (server.bind_to_port(settings.host, settings.port) ? settings.port : -1);
+    const int port = settings.port == 0
+                         ? server.bind_to_any_port(settings.host)
+                         : (server.bind_to_port(settings.host, settings.port) ? settings.port : -1);
     if (port > 0)
         server.widenBacklog();
     return port;
@@ -130,12 +132,19 @@ int Server::bind()
 
 bool Server::run()
 {
-    return server.listen_after_bind();
+    runBegun = true;
+    const bool served = stopping ? true : server.listen_after_bind();
+    runEnded = true;
+    return served;
 }
 
 void Server::stop()
 {
     stopping = true;
+    // The HTTP server ignores a stop until its listening loop runs: once run() has begun, the stop
+    // waits for the loop (or for run() to have seen `stopping` and ended).
+    while (runBegun && !runEnded && !server.is_running())
+        std::this_thread::yield();
     if (server.is_running())
         server.stop();
 }

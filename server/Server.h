@@ -65,7 +65,8 @@ public:
 
     // Binds the listening socket; returns the port, or -1 when it cannot be bound.
     int bind();
-    // Serves until stop(); false when serving could not start.
+    // Serves until stop(); false when serving could not start. A stop from another thread ends it
+    // whenever it comes, even before the serving has begun.
     bool run();
     void stop();
 
@@ -77,4 +78,8 @@ private:
     std::vector<TokenVerifier> verifiers;
     std::atomic<bool> refuseNext{true};
     std::atomic<bool> stopping{false};
+    // Whether run() has begun and ended: a stop that comes before the listening loop is up must
+    // not be lost (the loop would then serve forever).
+    std::atomic<bool> runBegun{false};
+    std::atomic<bool> runEnded{false};
 };

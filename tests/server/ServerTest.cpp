@@ -343,3 +343,18 @@ TEST(SimpleRewriteEngine, FixesKnownMisspellingsOnlyAsWholeWords)
 }
 
 } // namespace
+
+// A stop that comes right after the start, before the serving loop is up, still ends the serving:
+// the thread that serves can be joined (it served forever, and the join hung, before).
+TEST(ServerLife, AStopRightAfterTheStartEndsTheServing)
+{
+    for (int round = 0; round < 20; ++round) {
+        ServerOptions options;
+        options.testMode = true;
+        Server server(options);
+        ASSERT_GT(server.bind(), 0);
+        std::thread serving([&] { server.run(); });
+        server.stop();
+        serving.join();
+    }
+}
