@@ -132,16 +132,25 @@ int main(int argc, char **argv)
         }
         return managerSaved;
     };
+    // The owner checks are round trips that can read events into Xlib's queue, where the socket no
+    // longer shows them: the queue is emptied before the socket is waited on again.
+    auto settled = [&] {
+        do {
+            if (handled())
+                return true;
+        } while (XPending(display));
+        return false;
+    };
     QSocketNotifier notifier(ConnectionNumber(display), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        if (handled())
+        if (settled())
             app.quit();
     });
     QTimer::singleShot(managerAnswerWaitMs, &app, [&] {
         closeRequest("the clipboard manager did not answer in time: the keeper holds the clipboard");
     });
     // A copy, or an answer, that came before the notifier watched the connection.
-    const int status = handled() ? 0 : app.exec();
+    const int status = settled() ? 0 : app.exec();
     XCloseDisplay(display);
     // Ended here, before Qt's clipboard closes: asked again by Qt, a manager that has the contents
     // already would make the keeper wait seconds for nothing.

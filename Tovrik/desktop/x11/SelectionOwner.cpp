@@ -220,7 +220,10 @@ void SelectionOwner::run()
             continue;
         }
         loop.dropStalledTransfers();
-        XFlush(display);
+        // Flushing can read what the server sent into Xlib's queue, where the socket no longer shows
+        // it: the queue is looked at after the flush, and the socket waited on only when it is empty.
+        if (XPending(display))
+            continue;
         pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         // A stalled transfer is looked at now and then; otherwise only the server or a request wakes.
         ::poll(ready, 2, loop.transfers.empty() ? -1 : transferPatienceMs / 5);
