@@ -1,5 +1,7 @@
-// The program's own latency on the main road, with a local server that answers at once, beside the
-// desktop's own floor measured in the same run and session:
+// The program's own latency on the main road, with a local server that answers after a model's
+// shortest think time (kThinkTime: a real model never answers within a few milliseconds, and the
+// program finishes the job's chip while its request is out), beside the desktop's own floor
+// measured in the same run and session:
 // - the way in: from the second Shift release to the rewrite request arriving at the server;
 // - the way back: from the server's "done" to the text in the field;
 // - each stage of both, from the program's stage marks (debug lines "stage <name> at <seconds>");
@@ -50,9 +52,11 @@ const QByteArray kToken = "bench-token-0123456789abcdef";
 const QString kMisspelt = QStringLiteral("I recieve teh letter");
 const QString kCorrected = QStringLiteral("I receive the letter");
 
-// Answers every rewrite at once with the correction, and notes when each request arrived and when
-// its "done" went out.
-class InstantServer : public QObject
+constexpr int kThinkTime = 50; // milliseconds
+
+// Answers every rewrite with the correction after kThinkTime, and notes when each request arrived
+// and when its "done" went out.
+class ThinkingServer : public QObject
 {
 public:
     double requestArrived = 0;
@@ -98,23 +102,27 @@ private:
             const QByteArray head = buffer.left(headerEnd);
             buffer.remove(0, headerEnd + 4 + length);
             if (head.startsWith("POST /v1/rewrite")) {
-                const auto chunk = [](const QByteArray &data) {
-                    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
-                };
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                    "Transfer-Encoding: chunked\r\n\r\n");
-                socket->write(chunk("event: delta\ndata: {\"text\":\"" + kCorrected.toUtf8() + "\"}\n\n"));
-                socket->write(chunk("event: done\ndata: {\"inputTokens\":4,\"outputTokens\":4}\n\n"));
-                socket->write("0\r\n\r\n");
-                socket->flush();
-                doneSent = monotonic();
+                QTimer::singleShot(kThinkTime, Qt::PreciseTimer, socket, [this, socket] { answer(socket); });
             } else if (head.startsWith("HEAD")) {
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
             } else {
                 socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
             }
         }
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        const auto chunk = [](const QByteArray &data) {
+            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        };
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n");
+        socket->write(chunk("event: delta\ndata: {\"text\":\"" + kCorrected.toUtf8() + "\"}\n\n"));
+        socket->write(chunk("event: done\ndata: {\"inputTokens\":4,\"outputTokens\":4}\n\n"));
+        socket->write("0\r\n\r\n");
+        socket->flush();
+        doneSent = monotonic();
     }
 };
 
@@ -379,7 +387,7 @@ struct Road
     Stages in, back;
 };
 
-void measureRoad(Road &road, MainRoad &program, TargetWindow &target, InstantServer &server, XTestKeys &keys,
+void measureRoad(Road &road, MainRoad &program, TargetWindow &target, ThinkingServer &server, XTestKeys &keys,
                  int runs)
 {
     // Odd runs type a key (F5, which a line field ignores) right after the gesture: the write then
@@ -490,7 +498,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     atspi_init();
-    InstantServer server;
+    ThinkingServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include "Tovrik/desktop/x11/ServerClock.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "TovrikCore/net/HttpSession.h"
 #include "TovrikCore/tour/FirstRun.h"
 
 #include "Tovrik/account/AccountController.h"
@@ -145,6 +146,7 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
                                                      ScreenRect anchor) {
         return ChoiceMenu::pick(std::move(entries), side, anchor, std::nullopt, *screens);
     };
+    parts.requestSent = [](double atMost) { return HttpSession::shared().untilSent(atMost); };
     m_rewriter = std::make_unique<Rewriter<AccessibilityText>>(std::move(parts));
 
     m_updates->metrics = m_metrics.get();

@@ -7,9 +7,9 @@
 #include <QThread>
 
 Job::Job(std::shared_ptr<JobText> text, QString selection, std::shared_ptr<HUDController> hud,
-         ClientMetricEvent::RewriteKind kind, double started)
+         ClientMetricEvent::RewriteKind kind, double started, CancelToken work)
     : m_text(std::move(text)), m_selection(std::move(selection)), m_hud(std::move(hud)), m_kind(kind),
-      m_started(started)
+      m_started(started), m_work(std::move(work))
 {
 }
 

@@ -18,7 +18,7 @@ class Job : public QObject
     Q_OBJECT
 public:
     Job(std::shared_ptr<JobText> text, QString selection, std::shared_ptr<HUDController> hud,
-        ClientMetricEvent::RewriteKind kind, double started);
+        ClientMetricEvent::RewriteKind kind, double started, CancelToken work = {});
     ~Job() override;
 
     JobText &text() { return *m_text; }

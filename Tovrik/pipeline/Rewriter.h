@@ -47,6 +47,8 @@ inline constexpr double deliveryDeadline = 8.0; // past this the result goes to 
 inline constexpr double quietKeys = 0.4;        // no key down for this long: the user has paused
 inline constexpr double targetCheck =
     0.25; // how often a running job asks whether its application is still there
+// The most the chip waits for a job's request to leave (a connection still being opened).
+inline constexpr double requestLeaving = 0.005;
 
 } // namespace RewriterRules
 
@@ -76,6 +78,9 @@ public:
         MetricsSink metrics;                 // none without a server
         HUDFactory makeHUD;
         MenuPicker pickFromMenu;
+        // Returns once the requests in flight have been handed to the network, or after the
+        // given seconds; none where requests leave by themselves.
+        std::function<QCoro::Task<>(double)> requestSent;
     };
 
     explicit Rewriter(Parts parts) : m_parts(std::move(parts)) {}
@@ -113,8 +118,23 @@ private:
     QCoro::Task<> gestureTask(Rewrite rewrite, Tap tap);
     QCoro::Task<> holdTask(QList<Rewrite> choices, TriggerSide side, Tap tap, ScreenRect at);
 
-    QCoro::Task<std::shared_ptr<Job>> makeJob(const Rewrite &rewrite, const Tap &tap, double started);
-    QCoro::Task<> runJob(std::shared_ptr<Job> job, Rewrite rewrite);
+    // What making a job decided about its work: the original a translation reverts to, or the
+    // model's request, already on its way.
+    struct Work
+    {
+        std::optional<QString> original;
+        std::optional<QCoro::Task<TextModelResult>> request;
+        double requested = 0;
+    };
+    struct Made
+    {
+        std::shared_ptr<Job> job;
+        Work work;
+    };
+
+    QCoro::Task<Made> makeJob(const Rewrite &rewrite, const Tap &tap, double started);
+    Work startWork(const Rewrite &rewrite, const QString &copied, const CancelToken &token);
+    QCoro::Task<> runJob(std::shared_ptr<Job> job, Rewrite rewrite, Work work);
     QCoro::Task<> watchTarget(std::weak_ptr<Job> weak, CancelToken ended);
     void abandon(Job &job);
     void report(Job &job, ClientMetricEvent::RewriteOutcome outcome);

@@ -158,13 +158,14 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::run(Rewrite rewrite,
 {
     const std::weak_ptr<bool> alive = m_alive;
     const double started = now();
-    std::shared_ptr<Job> job = co_await m_lane.run([&]() { return makeJob(rewrite, tap, started); });
+    Made made = co_await m_lane.run([&]() { return makeJob(rewrite, tap, started); });
+    std::shared_ptr<Job> job = made.job;
     if (!job || !RewriterRules::living(alive))
         co_return;
     std::erase_if(m_jobs, [](const std::weak_ptr<Job> &weak) { return weak.expired(); });
     m_jobs.push_back(job);
     watchTarget(job, job->work());
-    co_await runJob(job, rewrite);
+    co_await runJob(job, rewrite, std::move(made.work));
     job->close();
 }
 
@@ -199,8 +200,8 @@ template<TextAccess Access> void Rewriter<Access>::abandon(Job &job)
 }
 
 template<TextAccess Access>
-QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewrite, const Tap &tap,
-                                                            double started)
+QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(const Rewrite &rewrite, const Tap &tap,
+                                                                       double started)
 {
     using namespace RewriterRules;
     StageTrace::mark("lane taken");
@@ -208,7 +209,7 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
     StageTrace::mark("focus re-read and tie check");
     if (!stillFocused) {
         m_parts.makeHUD()->show(HUDState::failed(selectionChangedText()), anchor(tap));
-        co_return std::shared_ptr<Job>();
+        co_return Made{};
     }
 
     const std::weak_ptr<bool> alive = m_alive;
@@ -217,14 +218,27 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
     const std::optional<QString> copied = co_await m_parts.clipboard->copySelection(copyTimeout);
     StageTrace::mark("copy arrived");
     if (!living(alive))
-        co_return std::shared_ptr<Job>();
+        co_return Made{};
     m_parts.clipboard->restore(saved);
     StageTrace::mark("clipboard restore");
     if (!copied || copied->trimmed().isEmpty()) {
         m_parts.makeHUD()->show(HUDState::nothingSelected(), anchor(tap));
-        co_return std::shared_ptr<Job>();
+        co_return Made{};
     }
 
+    // The request leaves before the field is bound and the chip placed: neither changes what is
+    // asked, and the request's way to the server then overlaps their accessibility round trips.
+    // The transfer takes its request from this thread, so the thread lets it go first.
+    CancelToken token;
+    Work work = startWork(rewrite, *copied, token);
+    if (work.request && m_parts.requestSent) {
+        co_await m_parts.requestSent(requestLeaving);
+        StageTrace::mark("request sent");
+        if (!living(alive)) {
+            token.cancel();
+            co_return Made{};
+        }
+    }
     std::shared_ptr<JobText> text = m_parts.access->job(tap, *copied);
     StageTrace::mark("job text bound");
     auto hud = m_parts.makeHUD();
@@ -233,7 +247,8 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
               frame ? screenRect(*frame) : anchor(tap));
     StageTrace::mark("chip shown");
     const bool tracks = text->tracksField();
-    auto job = std::make_shared<Job>(std::move(text), *copied, std::move(hud), metricsKind(rewrite), started);
+    auto job = std::make_shared<Job>(std::move(text), *copied, std::move(hud), metricsKind(rewrite), started,
+                                     std::move(token));
     job->hud().setStopAction(
         [alive = std::weak_ptr<bool>(m_alive), self = this, weak = std::weak_ptr<Job>(job)] {
             auto strong = weak.lock();
@@ -243,34 +258,52 @@ QCoro::Task<std::shared_ptr<Job>> Rewriter<Access>::makeJob(const Rewrite &rewri
         });
     if (tracks)
         job->startFollowing(followInterval);
-    co_return job;
+    co_return Made{std::move(job), std::move(work)};
 }
 
-template<TextAccess Access> QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite)
+// A translation of a text that came from a recent translation goes back to its original without
+// a request; any other job with a model asks it now.
+template<TextAccess Access>
+typename Rewriter<Access>::Work Rewriter<Access>::startWork(const Rewrite &rewrite, const QString &copied,
+                                                            const CancelToken &token)
+{
+    Work work;
+    if (rewrite.kind() == Rewrite::Kind::translate) {
+        work.original = m_reverts.original(copied, now());
+        if (work.original)
+            return work;
+    }
+    if (TextModel *model = m_parts.model) {
+        work.requested = now();
+        StageTrace::mark("request");
+        work.request = model->rewrite(rewrite, copied, token);
+    }
+    return work;
+}
+
+template<TextAccess Access>
+QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite, Work work)
 {
     using namespace RewriterRules;
     using Outcome = ClientMetricEvent::RewriteOutcome;
     if (job->isStopped())
         co_return;
 
-    if (rewrite.kind() == Rewrite::Kind::translate) {
-        if (const auto original = m_reverts.original(job->selection(), now())) {
-            qCInfo(lcRewrite) << "translate reverted from memory, no request";
-            co_await putBack(*original, job);
-            co_return;
-        }
+    if (work.original) {
+        qCInfo(lcRewrite) << "translate reverted from memory, no request";
+        co_await putBack(*work.original, job);
+        co_return;
     }
 
     TextModel *model = m_parts.model;
-    if (!model) {
+    if (!model || !work.request) {
         report(*job, Outcome::error);
         job->finish(HUDState::failed(noModelText()));
         co_return;
     }
 
-    const double t0 = now();
-    StageTrace::mark("request");
-    const TextModelResult reply = co_await model->rewrite(rewrite, job->selection(), job->work());
+    const double t0 = work.requested;
+    const TextModelResult reply = co_await std::move(*work.request);
     StageTrace::mark("reply");
     if (job->isStopped())
         co_return;

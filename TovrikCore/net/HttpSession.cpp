@@ -10,8 +10,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <coroutine>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -239,6 +244,27 @@ struct HttpSession::Private
 {
     QNetworkAccessManager manager;
     LanguageSource languages;
+    // Requests whose body the transfer has not yet written, and who waits for them.
+    int unsent = 0;
+    std::vector<std::function<void()>> sentWaiters;
+
+    void watchUpload(QNetworkReply *reply)
+    {
+        ++unsent;
+        const auto sent = [this, done = std::make_shared<bool>(false)] {
+            if (std::exchange(*done, true))
+                return;
+            if (--unsent == 0)
+                for (const auto &wake : std::exchange(sentWaiters, {}))
+                    wake();
+        };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &manager, [sent](qint64 done, qint64 total) {
+            if (total >= 0 && done >= total)
+                sent();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &manager, sent);
+        QObject::connect(reply, &QObject::destroyed, &manager, sent);
+    }
 
     QCoro::Task<std::expected<std::unique_ptr<ReplyReader>, NetworkError>> start(HttpRequest request,
                                                                                  CancelToken cancel)
@@ -270,6 +296,8 @@ struct HttpSession::Private
         else
             reply = manager.sendCustomRequest(outgoing, request.method, request.body);
 
+        if (!request.body.isEmpty())
+            watchUpload(reply);
         auto reader = std::make_unique<ReplyReader>(reply, cancel);
         // The reply starts its transfer from a call it queued for the event loop, behind whatever
         // the loop already holds (a chip's first paint, say). Its signals are connected now, so
@@ -301,6 +329,27 @@ HttpSession &HttpSession::shared()
 QNetworkAccessManager &HttpSession::manager()
 {
     return d->manager;
+}
+
+QCoro::Task<> HttpSession::untilSent(double atMost)
+{
+    struct Sent
+    {
+        Private *d;
+        double atMost;
+        bool await_ready() const noexcept { return d->unsent == 0; }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            const auto resume = [handle, resumed = std::make_shared<bool>(false)] {
+                if (!std::exchange(*resumed, true))
+                    handle.resume();
+            };
+            d->sentWaiters.push_back(resume);
+            QTimer::singleShot(std::max(1, int(std::ceil(atMost * 1000))), Qt::PreciseTimer, &d->manager, resume);
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await Sent{d.get(), atMost};
 }
 
 QCoro::Task<std::expected<HttpResponse, NetworkError>> HttpSession::send(HttpRequest request,

@@ -95,6 +95,10 @@ public:
     // line. Cancelling aborts the transfer, whether the caller is waiting for headers or lines.
     QCoro::Task<std::expected<HttpStream, NetworkError>> open(HttpRequest request, CancelToken cancel = {});
 
+    // Returns once every request sent so far has been handed to the network in whole (the
+    // transfer takes a request's body from this thread's event loop), or after `atMost` seconds.
+    QCoro::Task<> untilSent(double atMost);
+
     QNetworkAccessManager &manager();
 
 private:

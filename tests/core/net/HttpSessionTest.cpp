@@ -3,8 +3,11 @@
 #include "TovrikCore/net/AcceptLanguage.h"
 #include "TovrikCore/net/HttpSession.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,52 @@ TEST(HttpSession, ClosedPortIsOffline)
     const auto response = QCoro::waitFor(session.send(request));
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().kind, NetworkError::Kind::offline);
+}
+
+// A job's chip waits for its request to leave: the wait must end once the body is on its way
+// (the listener reads it whole), and no request that left or failed may hold a later wait.
+TEST(HttpSession, UntilSentEndsOnceEveryBodyHasLeft)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    HttpSession session;
+    EXPECT_TRUE(session.untilSent(60).isReady()) << "nothing in flight: no wait";
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(QString("http://127.0.0.1:%1/v1/rewrite").arg(listener.serverPort()));
+    request.body = QByteArray(64 * 1024, 'x');
+    request.timeout = 30;
+    CancelToken cancel;
+    auto reply = session.open(request, cancel);
+    QByteArray received;
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        QTcpSocket *socket = listener.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [&, socket] { received += socket->readAll(); });
+    });
+    auto sent = session.untilSent(60);
+    EXPECT_FALSE(sent.isReady()) << "the body leaves from the event loop";
+    QCoro::waitFor(std::move(sent));
+    EXPECT_TRUE(session.untilSent(60).isReady());
+    const QDeadlineTimer patience(30000);
+    while (!received.endsWith(request.body) && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_TRUE(received.endsWith(request.body)) << "the listener got " << received.size() << " bytes";
+
+    cancel.cancel();
+    EXPECT_FALSE(QCoro::waitFor(std::move(reply)).has_value());
+
+    // A request that fails before its body leaves (a closed port) ends the wait too.
+    quint16 closed = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+        closed = gone.serverPort();
+    }
+    request.url = QUrl(QString("http://127.0.0.1:%1/v1/rewrite").arg(closed));
+    EXPECT_FALSE(QCoro::waitFor(session.send(request)).has_value());
+    EXPECT_TRUE(session.untilSent(60).isReady());
 }
 
 struct LanguageCase
