@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -68,10 +69,20 @@ bool provide(Stream &stream, httplib::DataSink &sink)
     const Kind fault = stream.fault ? stream.fault->kind : Kind::none;
     if (fault == Kind::stall) {
         // Headers are out; hold the connection silently until the client gives up (the gate
-        // sees the closed socket), the server stops, or the stall runs out.
-        if (!sink.is_writable() || stream.server->isStopping() ||
-            Clock::now() - stream.started > std::chrono::duration<double>(stream.stallSeconds))
+        // sees the closed socket), the server stops, or the stall runs out. Which one it was goes
+        // to the log: a test that sees its stall end early can tell who ended it.
+        const char *ended = nullptr;
+        if (!sink.is_writable())
+            ended = "the connection closed";
+        else if (stream.server->isStopping())
+            ended = "the server is stopping";
+        else if (Clock::now() - stream.started > std::chrono::duration<double>(stream.stallSeconds))
+            ended = "the stall ran out";
+        if (ended) {
+            std::fprintf(stderr, "stalled reply ended after %lld ms: %s\n",
+                         static_cast<long long>(millisecondsSince(stream.started)), ended);
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return true;
     }

@@ -151,8 +151,13 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::thread waiter([&server, stopSignals] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        siginfo_t received{};
+        while (sigwaitinfo(&stopSignals, &received) < 0) {
+        }
+        // Who stopped the server: a reply that ends early in a test may have ended with it.
+        std::fprintf(stderr, "tovrik-server: stopping on %s from pid %lld\n",
+                     received.si_signo == SIGINT ? "SIGINT" : "SIGTERM",
+                     static_cast<long long>(received.si_pid));
         server.stop();
         // Idle keep-alive connections would hold the worker threads for seconds more; nothing of
         // theirs needs finishing, so the process ends once the replies under way had their chance.

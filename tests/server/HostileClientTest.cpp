@@ -209,6 +209,31 @@ TEST_F(HostileClient, AStalledReplyEndsWhenItsClientLeaves)
     EXPECT_TRUE(healthy());
 }
 
+// The program's own order on one kept-alive connection: a health check, then the rewrite. A
+// stalled reply is silent, but it is not an idle or slow client: none of the gate's time-outs
+// (request, idle, write) may cut it; only the client's own idle time-out ends it.
+TEST_F(HostileClient, AStalledReplyOutlivesTheGatesTimeOuts)
+{
+    ServerOptions options = tight();
+    options.limits.writeTimeout = 400ms;
+    options.stallSeconds = 600;
+    start(options);
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send("HEAD /v1/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(RawConnection::statusOf(connection.receive(5s, "\r\n\r\n")), 200);
+    const std::string body = R"({"text":"Teh cat","rewrite":{"kind":"correct"}})";
+    ASSERT_TRUE(connection.send("POST /v1/rewrite HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer dev-token\r\n"
+                                "X-Tovrik-Fault: stall\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body));
+    ASSERT_EQ(RawConnection::statusOf(connection.receive(5s, "\r\n\r\n")), 200);
+
+    // Five times the longest of the gate's limits.
+    const std::string more = connection.receive(2s);
+    EXPECT_FALSE(connection.closedByServer) << "the server cut the stalled reply";
+    EXPECT_EQ(more, "") << "a stalled reply sends nothing";
+    EXPECT_EQ(server->http().openConnections(), 1u);
+}
+
 TEST_F(HostileClient, FaultScriptsAreIgnoredOutsideTestMode)
 {
     ServerOptions options = tight();
