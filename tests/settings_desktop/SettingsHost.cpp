@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <gtest/gtest.h>
+
 namespace {
 // Ceilings for a broken run only: a loaded machine can take seconds to start a toolkit and
 // register it on the accessibility bus.
 constexpr int startTimeoutMs = 40000;
 constexpr int replyTimeoutMs = 10000;
+constexpr int quitTimeoutMs = 30000;
 } // namespace
 
 std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments, QString *error,
@@ -48,14 +51,29 @@ std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments,
 
 SettingsHost::~SettingsHost()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (m_quit)
         return;
-    m_process.write("quit\n");
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    const QString ending = quit();
+    EXPECT_TRUE(ending.isEmpty()) << "the settings window did not quit cleanly: " << ending.toStdString();
+}
+
+QString SettingsHost::quit()
+{
+    m_quit = true;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(quitTimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+            return QStringLiteral("did not end");
+        }
     }
+    if (m_process.error() == QProcess::FailedToStart)
+        return QStringLiteral("did not start");
+    if (m_process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed");
+    return m_process.exitCode() == 0 ? QString() : QStringLiteral("exit %1").arg(m_process.exitCode());
 }
 
 QJsonObject SettingsHost::preferences() const

@@ -17,10 +17,15 @@ public:
     // registered with the accessibility bus; null (with `error` set) when it did not.
     static std::unique_ptr<SettingsHost> launch(const QStringList &arguments, QString *error,
                                                 const QString &dataHome = {});
+    // Quits the host unless the test did; a host that does not end cleanly fails the test.
     ~SettingsHost();
 
+    // Asks the host to quit and waits until it has ended: empty when it ended cleanly (exit code
+    // 0), else how it ended ("crashed", "exit 1", "did not end").
+    QString quit();
+
     qint64 pid() const { return m_process.processId(); }
-    const QString &configHome() const { return m_config.path(); }
+    QString configHome() const { return m_config.path(); }
     QString autostartEntry() const { return m_config.path() + "/autostart/app.tovrik.Tovrik.desktop"; }
     // The stored preferences as they are on disk now.
     QJsonObject preferences() const;
@@ -46,4 +51,5 @@ private:
     QByteArray m_pending;
     QList<QByteArray> m_said;
     Element m_app;
+    bool m_quit = false;
 };

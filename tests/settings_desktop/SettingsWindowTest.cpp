@@ -35,6 +35,28 @@ QStringList stringList(const QJsonValue &value)
     return list;
 }
 
+// Opens one of the window's popups as its user does: the language list of the Translate tab or the
+// "Add App" menu of the General tab.
+enum class Popup { languageList, addAppMenu };
+
+bool openPopup(SettingsHost &host, Popup popup)
+{
+    Element opener;
+    if (popup == Popup::languageList) {
+        if (host.command("tab 1") != "ok")
+            return false;
+        waitUntil([&] {
+            opener = ScreenReader::find(host.window(), [](const Element &e) {
+                return e.roleName() == "combo box" && e.labelledBy() == "I mostly translate into";
+            });
+            return bool(opener);
+        });
+    } else {
+        opener = host.waitFor("Add App", "push button");
+    }
+    return opener && opener.act() && waitUntil([&] { return host.command("popup") == "ok"; });
+}
+
 TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
 {
     auto host = launch();
@@ -195,6 +217,33 @@ TEST(SettingsWindow, TurnOffInAddsARunningApplicationAndRemovesItAgain)
     ASSERT_TRUE(remove.act());
     EXPECT_TRUE(waitUntil([&] { return stringList(host->preferences().value("turnOffIn")).isEmpty(); }));
     EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
+}
+
+TEST(SettingsWindow, QuitsAndClosesCleanlyWithAPopupOpen)
+{
+    const struct
+    {
+        const char *name;
+        Popup popup;
+        bool closedFirst;
+    } cases[] = {
+        {"language list, quit", Popup::languageList, false},
+        {"language list, closed, then quit", Popup::languageList, true},
+        {"Add App menu, quit", Popup::addAppMenu, false},
+        {"Add App menu, closed, then quit", Popup::addAppMenu, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = launch();
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(openPopup(*host, c.popup)) << joined(host->names()).toStdString();
+        if (c.closedFirst) {
+            ASSERT_EQ(host->command("close"), "ok");
+            // The closed window takes its popup along: nothing of it is left holding the keys.
+            EXPECT_TRUE(waitUntil([&] { return host->command("popup") == "failed"; }));
+        }
+        EXPECT_EQ(host->quit().toStdString(), "");
+    }
 }
 
 } // namespace
