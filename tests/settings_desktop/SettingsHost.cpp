@@ -1,6 +1,7 @@
 #include "SettingsHost.h"
 
 #include "DesktopWait.h"
+#include "KeyboardFocus.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -35,6 +36,7 @@ std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments,
             "the settings window did not open: " + QString::fromUtf8(ready) + host->m_process.errorString();
         return nullptr;
     }
+    host->m_window = ready.split(' ').value(1).toULong();
     const qint64 pid = host->pid();
     const bool registered = waitUntil(
         [&] {
@@ -90,7 +92,7 @@ QByteArray SettingsHost::command(const QByteArray &line)
     while (true) {
         const QByteArray answer = readLine(replyTimeoutMs);
         if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
-            answer == "active" || answer == "inactive")
+            answer == "active" || answer == "inactive" || answer.startsWith("item"))
             return answer;
     }
 }
@@ -120,6 +122,13 @@ QByteArray SettingsHost::readLine(int timeoutMs)
             return {};
         m_process.waitForReadyRead(50);
     }
+}
+
+bool SettingsHost::takeKeyboardFocus()
+{
+    if (keyboardFocusIn(m_window))
+        return true;
+    return command("activate") == "ok" && waitUntil([&] { return keyboardFocusIn(m_window); });
 }
 
 Element SettingsHost::waitFor(const QString &name, const QString &role)

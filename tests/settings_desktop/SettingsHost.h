@@ -31,10 +31,14 @@ public:
     QJsonObject preferences() const;
 
     Element window() const { return m_app; }
-    // One command on the host's stdin; the reply line ("ok", ...).
+    // One command on the host's stdin; the reply line ("ok", "item French", ...).
     QByteArray command(const QByteArray &line);
     // Whether the host has said this line (requestTrust, showWelcome, ...) since it started.
     bool said(const QByteArray &line);
+
+    // Gives the window the keyboard focus, as the user who clicks it does, and waits until the
+    // X server sends the keys there: keys typed before would go elsewhere. False when it never did.
+    bool takeKeyboardFocus();
 
     // Waits for an element on screen; an empty element after the ceiling.
     Element waitFor(const QString &name, const QString &role = {});
@@ -50,6 +54,7 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     QList<QByteArray> m_said;
+    unsigned long m_window = 0;
     Element m_app;
     bool m_quit = false;
 };

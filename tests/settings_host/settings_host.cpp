@@ -1,7 +1,8 @@
 // The settings window on its own, for the desktop tests and the screenshots: made from real small
 // objects (preferences in $XDG_CONFIG_HOME, the autostart entry there, an account against the
 // given server) and shown. Prints "ready <window id>" once the window is on screen, and takes a
-// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "close", "quit").
+// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "popup",
+// "highlighted", "close", "quit"...).
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/settings/SettingsWindow.h"
@@ -17,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -151,6 +153,11 @@ int main(int argc, char **argv)
             reply(QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "inactive");
         } else if (command == "popup") {
             reply(QApplication::activePopupWidget() ? "ok" : "failed");
+        } else if (command == "highlighted") {
+            // The item the keys are on in the open menu.
+            const auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            reply("item " +
+                  (menu && menu->activeAction() ? menu->activeAction()->text().toUtf8() : QByteArray()));
         } else if (command == "escape") {
             if (QWidget *popup = QApplication::activePopupWidget())
                 popup->close();
