@@ -230,7 +230,7 @@ void AppController::showSettings()
 
 std::unique_ptr<QWidget> AppController::makeSettings()
 {
-    return std::make_unique<SettingsWindow>(*m_services, new X11RunningApplications);
+    return std::make_unique<SettingsWindow>(*m_services, std::make_unique<X11RunningApplications>());
 }
 
 WelcomeWindowController &AppController::welcome()

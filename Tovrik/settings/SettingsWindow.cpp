@@ -47,11 +47,10 @@ QScrollArea *scrolling(QWidget *form)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(AppServices &services, RunningApplications *running, QWidget *parent)
+SettingsWindow::SettingsWindow(AppServices &services, std::unique_ptr<RunningApplications> running,
+                               QWidget *parent)
     : QWidget(parent), m_services(services)
 {
-    if (running && !running->parent())
-        running->setParent(this);
     setWindowTitle(tr("Tovrik Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto *column = new QVBoxLayout(this);
@@ -62,7 +61,7 @@ SettingsWindow::SettingsWindow(AppServices &services, RunningApplications *runni
     const QColor symbols = palette().color(QPalette::WindowText);
 
     GeneralSettings::Inputs general{
-        services.preferences,          services.loginItem,   services.accessibility, running,
+        services.preferences,          services.loginItem,   services.accessibility, running.get(),
         AppVersion::current().display, services.showWelcome, services.requestTrust};
     m_tabs->addTab(scrolling(new GeneralSettings(general)),
                    SettingsSymbols::icon(QStringLiteral("gearshape"), symbols), tr("General"));
@@ -78,6 +77,9 @@ SettingsWindow::SettingsWindow(AppServices &services, RunningApplications *runni
         releaseTabFocus();
     });
     setFixedWidth(width);
+    // Adopted last, so it is deleted after the tabs that read it.
+    if (running)
+        running.release()->setParent(this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -103,6 +105,30 @@ void SettingsWindow::showEvent(QShowEvent *event)
     refreshLoginItem();
     fitToTab();
     releaseTabFocus();
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    closePopups();
+}
+
+void SettingsWindow::closePopups()
+{
+    // A list or a menu of the window is a window of its own that holds the keyboard and the mouse:
+    // left open behind a hidden window, it would keep them from every other program. Popups open
+    // over one another, the innermost first.
+    const auto ours = [this](const QWidget *popup) {
+        for (const QWidget *widget = popup->parentWidget(); widget; widget = widget->parentWidget()) {
+            if (widget == this)
+                return true;
+        }
+        return false;
+    };
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!ours(popup) || !popup->close())
+            break;
+    }
 }
 
 void SettingsWindow::refreshLoginItem()

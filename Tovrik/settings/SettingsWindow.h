@@ -4,6 +4,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <memory>
+
 struct AppServices;
 class AccountSettings;
 class GeneralSettings;
@@ -19,9 +21,10 @@ class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // `running` lists the running applications for "Turn off in"; null offers none. A source
-    // without a parent becomes the window's.
-    explicit SettingsWindow(AppServices &services, RunningApplications *running = nullptr,
+    // `running` lists the running applications for "Turn off in"; null offers none. The window
+    // owns it, so a source the caller keeps (on its stack, or under a parent of its own) cannot be
+    // handed over by mistake and deleted twice.
+    explicit SettingsWindow(AppServices &services, std::unique_ptr<RunningApplications> running = {},
                             QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
@@ -33,9 +36,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void closePopups();
     void fitToTab();
     void releaseTabFocus();
     void refreshLoginItem();

@@ -114,6 +114,11 @@ bool Element::isShowing() const
            !hasState(m_accessible, ATSPI_STATE_INVALID);
 }
 
+bool Element::isFocused() const
+{
+    return m_accessible && hasState(m_accessible, ATSPI_STATE_FOCUSED);
+}
+
 QList<Element> Element::children() const
 {
     QList<Element> result;

@@ -30,6 +30,8 @@ public:
     bool isChecked() const;
     bool isEnabled() const;
     bool isShowing() const;
+    // Whether it has the keyboard focus (in a list, the item the keys are on).
+    bool isFocused() const;
     QList<Element> children() const;
     // Runs the element's first action (press for a button, toggle for a switch); false when it
     // has none.

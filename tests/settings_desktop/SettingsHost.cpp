@@ -1,16 +1,20 @@
 #include "SettingsHost.h"
 
 #include "DesktopWait.h"
+#include "KeyboardFocus.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+
+#include <gtest/gtest.h>
 
 namespace {
 // Ceilings for a broken run only: a loaded machine can take seconds to start a toolkit and
 // register it on the accessibility bus.
 constexpr int startTimeoutMs = 40000;
 constexpr int replyTimeoutMs = 10000;
+constexpr int quitTimeoutMs = 30000;
 } // namespace
 
 std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments, QString *error,
@@ -32,6 +36,7 @@ std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments,
             "the settings window did not open: " + QString::fromUtf8(ready) + host->m_process.errorString();
         return nullptr;
     }
+    host->m_window = ready.split(' ').value(1).toULong();
     const qint64 pid = host->pid();
     const bool registered = waitUntil(
         [&] {
@@ -48,14 +53,29 @@ std::unique_ptr<SettingsHost> SettingsHost::launch(const QStringList &arguments,
 
 SettingsHost::~SettingsHost()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (m_quit)
         return;
-    m_process.write("quit\n");
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    const QString ending = quit();
+    EXPECT_TRUE(ending.isEmpty()) << "the settings window did not quit cleanly: " << ending.toStdString();
+}
+
+QString SettingsHost::quit()
+{
+    m_quit = true;
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(quitTimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+            return QStringLiteral("did not end");
+        }
     }
+    if (m_process.error() == QProcess::FailedToStart)
+        return QStringLiteral("did not start");
+    if (m_process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed");
+    return m_process.exitCode() == 0 ? QString() : QStringLiteral("exit %1").arg(m_process.exitCode());
 }
 
 QJsonObject SettingsHost::preferences() const
@@ -72,7 +92,7 @@ QByteArray SettingsHost::command(const QByteArray &line)
     while (true) {
         const QByteArray answer = readLine(replyTimeoutMs);
         if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
-            answer == "active" || answer == "inactive")
+            answer == "active" || answer == "inactive" || answer.startsWith("item"))
             return answer;
     }
 }
@@ -102,6 +122,13 @@ QByteArray SettingsHost::readLine(int timeoutMs)
             return {};
         m_process.waitForReadyRead(50);
     }
+}
+
+bool SettingsHost::takeKeyboardFocus()
+{
+    if (keyboardFocusIn(m_window))
+        return true;
+    return command("activate") == "ok" && waitUntil([&] { return keyboardFocusIn(m_window); });
 }
 
 Element SettingsHost::waitFor(const QString &name, const QString &role)

@@ -35,6 +35,37 @@ QStringList stringList(const QJsonValue &value)
     return list;
 }
 
+// X keycodes of the arrow down and Return keys.
+constexpr unsigned downKey = 116, returnKey = 36;
+
+void tap(XTestKeys &keys, unsigned keycode)
+{
+    keys.key(keycode, true);
+    keys.key(keycode, false);
+}
+
+// Opens one of the window's popups as its user does: the language list of the Translate tab or the
+// "Add App" menu of the General tab.
+enum class Popup { languageList, addAppMenu };
+
+bool openPopup(SettingsHost &host, Popup popup)
+{
+    Element opener;
+    if (popup == Popup::languageList) {
+        if (host.command("tab 1") != "ok")
+            return false;
+        waitUntil([&] {
+            opener = ScreenReader::find(host.window(), [](const Element &e) {
+                return e.roleName() == "combo box" && e.labelledBy() == "I mostly translate into";
+            });
+            return bool(opener);
+        });
+    } else {
+        opener = host.waitFor("Add App", "push button");
+    }
+    return opener && opener.act() && waitUntil([&] { return host.command("popup") == "ok"; });
+}
+
 TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
 {
     auto host = launch();
@@ -172,18 +203,17 @@ TEST(SettingsWindow, TurnOffInAddsARunningApplicationAndRemovesItAgain)
     ASSERT_TRUE(add) << joined(host->names()).toStdString();
     // The menu is a popup, which a screen reader follows by its focus: open it, go down to the
     // first application (the target, the only one running besides the program itself, which is
-    // never offered) and choose it, with the keys.
+    // never offered) and choose it, with the keys. The keys go where the keyboard focus is, so the
+    // window holds it first; each key waits for what the one before did.
     XTestKeys keys;
     ASSERT_TRUE(keys.ok());
-    constexpr unsigned down = 116, enter = 36;
-    const auto press = [&keys](unsigned key) {
-        keys.key(key, true);
-        keys.key(key, false);
-    };
+    ASSERT_TRUE(host->takeKeyboardFocus());
     ASSERT_TRUE(add.act());
     ASSERT_TRUE(waitUntil([&] { return host->command("popup") == "ok"; }));
-    press(down);
-    press(enter);
+    tap(keys, downKey);
+    ASSERT_TRUE(waitUntil([&] { return host->command("highlighted") == "item Practice Pad"; }))
+        << host->command("highlighted").toStdString();
+    tap(keys, returnKey);
     EXPECT_TRUE(waitUntil([&] {
         return stringList(host->preferences().value("turnOffIn")) == QStringList{"tovrik-qt-target"};
     }));
@@ -195,6 +225,33 @@ TEST(SettingsWindow, TurnOffInAddsARunningApplicationAndRemovesItAgain)
     ASSERT_TRUE(remove.act());
     EXPECT_TRUE(waitUntil([&] { return stringList(host->preferences().value("turnOffIn")).isEmpty(); }));
     EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
+}
+
+TEST(SettingsWindow, QuitsAndClosesCleanlyWithAPopupOpen)
+{
+    const struct
+    {
+        const char *name;
+        Popup popup;
+        bool closedFirst;
+    } cases[] = {
+        {"language list, quit", Popup::languageList, false},
+        {"language list, closed, then quit", Popup::languageList, true},
+        {"Add App menu, quit", Popup::addAppMenu, false},
+        {"Add App menu, closed, then quit", Popup::addAppMenu, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = launch();
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(openPopup(*host, c.popup)) << joined(host->names()).toStdString();
+        if (c.closedFirst) {
+            ASSERT_EQ(host->command("close"), "ok");
+            // The closed window takes its popup along: nothing of it is left holding the keys.
+            EXPECT_TRUE(waitUntil([&] { return host->command("popup") == "failed"; }));
+        }
+        EXPECT_EQ(host->quit().toStdString(), "");
+    }
 }
 
 } // namespace
@@ -250,20 +307,25 @@ TEST(SettingsWindow, TheTranslateTabWritesTheLanguagesTheMenuAndTheGestures)
     });
     ASSERT_TRUE(into) << joined(host->names()).toStdString();
     EXPECT_EQ(into.name(), "French");
-    // Opened, the list takes the keys: one down, and Return chooses.
+    // Opened, the list takes the keys: one down, and Return chooses. The keys go where the keyboard
+    // focus is, so the window holds it first; each key waits for what the one before did, as a
+    // screen reader says it: the list open on French, then on German.
     XTestKeys keys;
     ASSERT_TRUE(keys.ok());
-    constexpr unsigned down = 116, enter = 36;
+    ASSERT_TRUE(host->takeKeyboardFocus());
     ASSERT_TRUE(into.act());
-    ASSERT_TRUE(waitUntil([&] { return host->command("popup") == "ok"; }));
-    for (const unsigned key : {down, enter}) {
-        keys.key(key, true);
-        keys.key(key, false);
-    }
-    EXPECT_TRUE(waitUntil([&] {
-        const QString secondary = host->preferences().value("secondaryLanguage").toString();
-        return !secondary.isEmpty() && secondary != "fr";
-    }));
+    const auto highlighted = [&into] {
+        return ScreenReader::find(
+                   into, [](const Element &e) { return e.roleName() == "list item" && e.isFocused(); })
+            .name();
+    };
+    ASSERT_TRUE(waitUntil([&] { return highlighted() == "French"; })) << highlighted().toStdString();
+    tap(keys, downKey);
+    ASSERT_TRUE(waitUntil([&] { return highlighted() == "German"; })) << highlighted().toStdString();
+    tap(keys, returnKey);
+    EXPECT_TRUE(waitUntil([&] { return host->preferences().value("secondaryLanguage").toString() == "de"; }))
+        << host->preferences().value("secondaryLanguage").toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return into.name() == "German"; }));
 }
 
 TEST(SettingsWindow, TheRewriteTabWritesTheStylesMenu)

@@ -1,7 +1,8 @@
 // The settings window on its own, for the desktop tests and the screenshots: made from real small
 // objects (preferences in $XDG_CONFIG_HOME, the autostart entry there, an account against the
 // given server) and shown. Prints "ready <window id>" once the window is on screen, and takes a
-// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "quit").
+// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "popup",
+// "highlighted", "close", "quit"...).
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/settings/SettingsWindow.h"
@@ -17,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -63,6 +65,8 @@ void reply(const QByteArray &line)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // As in the program: a closed settings window is hidden, and the program keeps running.
+    QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCommandLineParser parser;
     const QCommandLineOption server("server", "Account mode against this server.", "url");
@@ -108,8 +112,7 @@ int main(int argc, char **argv)
         loginItem,   grant,
         updates,     [&trustAsked] { reply("requestTrust " + QByteArray::number(++trustAsked)); },
         [] {},       [&welcomeShown] { reply("showWelcome " + QByteArray::number(++welcomeShown)); }};
-    X11RunningApplications running;
-    SettingsWindow window(services, &running);
+    SettingsWindow window(services, std::make_unique<X11RunningApplications>());
     window.present();
 
     QTimer::singleShot(0, &window, [&window] {
@@ -150,9 +153,18 @@ int main(int argc, char **argv)
             reply(QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "inactive");
         } else if (command == "popup") {
             reply(QApplication::activePopupWidget() ? "ok" : "failed");
+        } else if (command == "highlighted") {
+            // The item the keys are on in the open menu.
+            const auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            reply("item " +
+                  (menu && menu->activeAction() ? menu->activeAction()->text().toUtf8() : QByteArray()));
         } else if (command == "escape") {
             if (QWidget *popup = QApplication::activePopupWidget())
                 popup->close();
+            reply("ok");
+        } else if (command == "close") {
+            // The window's close button, or the window manager's close key.
+            window.close();
             reply("ok");
         } else if (command == "quit") {
             QCoreApplication::quit();
