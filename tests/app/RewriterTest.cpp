@@ -61,6 +61,7 @@ struct ScriptedAccess
     ScriptedField field;
     bool hasFocus = true;
     bool stillFocused = true;
+    int bound = 0; // job texts made
 
     std::optional<Tap> focusedText() { return hasFocus ? std::optional<Tap>(Tap{}) : std::nullopt; }
     QCoro::Task<bool> frontAppHasTextFocus() { co_return hasFocus; }
@@ -68,6 +69,7 @@ struct ScriptedAccess
     std::optional<QRectF> selectionFrame(const Tap &) const { return QRectF(300, 400, 80, 18); }
     std::shared_ptr<ScriptedJobText> job(const Tap &, const QString &)
     {
+        ++bound;
         return std::make_shared<ScriptedJobText>(field);
     }
 };
@@ -102,15 +104,18 @@ public:
     {
         requests.append(text);
         const bool slept = co_await m_scheduler.sleep(delay, token);
-        if (!slept)
+        if (!slept) {
+            ++cancelled;
             co_return std::unexpected(
                 TextModelFailure(NetworkFailure{QNetworkReply::OperationCanceledError, {}}));
+        }
         if (failure)
             co_return std::unexpected(*failure);
         co_return ModelReply{reply.isNull() ? text.toUpper() : reply, 10, 12, 5, 50};
     }
 
     QStringList requests;
+    int cancelled = 0;
     int warms = 0;
     double delay = 1.0;
     QString reply;
@@ -404,6 +409,51 @@ TEST_F(RewriterTest, ARewriterGoneMidJobLeavesNothingRunning)
     EXPECT_TRUE(access.field.written.isEmpty());
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(model.requests.size(), 1) << "the job that was copying never asked the model";
+}
+
+// The request leaves before the field is bound and the chip shown, and they wait for it to be on
+// its way; a rewriter that goes meanwhile cancels the request and leaves no job behind.
+TEST_F(RewriterTest, TheRequestLeavesBeforeTheFieldIsBoundAndTheChipShown)
+{
+    for (const bool goneWhileLeaving : {false, true}) {
+        SCOPED_TRACE(goneWhileLeaving ? "the rewriter goes while the request leaves" : "the request leaves");
+        model.requests.clear();
+        huds.clear();
+        access.bound = 0;
+        access.field.written.clear();
+        events.clear();
+        std::optional<std::pair<qsizetype, int>> seen; // requests made, job texts bound
+        int chipsThen = -1;
+        auto p = parts();
+        p.requestSent = [&](double atMost) -> QCoro::Task<> {
+            seen = {model.requests.size(), access.bound};
+            chipsThen = int(huds.size());
+            EXPECT_GT(atMost, 0);
+            co_await time.sleep(0.5);
+        };
+        rewriter = std::make_unique<Rewriter<ScriptedAccess>>(std::move(p));
+        rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+        time.advance(0.25);
+        ASSERT_TRUE(seen.has_value()) << "the job waits for its request to leave";
+        EXPECT_EQ(seen->first, 1) << "the request was made first";
+        EXPECT_EQ(seen->second, 0) << "the field is bound after the request left";
+        EXPECT_EQ(chipsThen, 0) << "the chip comes after the request left";
+        if (goneWhileLeaving)
+            rewriter.reset();
+        time.advance(5);
+        if (goneWhileLeaving) {
+            EXPECT_EQ(model.cancelled, 1) << "the request of a job never made is cancelled";
+            EXPECT_EQ(access.bound, 0);
+            EXPECT_TRUE(huds.isEmpty());
+            EXPECT_TRUE(access.field.written.isEmpty());
+            EXPECT_TRUE(events.isEmpty());
+        } else {
+            EXPECT_EQ(access.bound, 1);
+            EXPECT_EQ(access.field.written, QStringList{"HELO WRLD"});
+            EXPECT_EQ(onlyOutcome(), Outcome::applied);
+            EXPECT_EQ(model.requests.size(), 1) << "one request per job";
+        }
+    }
 }
 
 TEST_F(RewriterTest, WriteWaitsForQuietKeysAndGivesUpAfterEightSeconds)
