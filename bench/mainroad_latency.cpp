@@ -28,11 +28,13 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -55,14 +57,39 @@ const QString kCorrected = QStringLiteral("I receive the letter");
 constexpr int kThinkTime = 50; // milliseconds
 
 // Answers every rewrite with the correction after kThinkTime, and notes when each request arrived
-// and when its "done" went out.
+// and when its "done" went out. It runs on a thread of its own: on the bench's main thread a
+// request would be stamped only once the bench came back from whatever it was doing.
 class ThinkingServer : public QObject
 {
 public:
-    double requestArrived = 0;
-    double doneSent = 0;
+    std::atomic<double> requestArrived = 0;
+    std::atomic<double> doneSent = 0;
+
+    ThinkingServer() { m_thread.start(); }
+    ~ThinkingServer() override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { m_server.close(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
 
     bool listen()
+    {
+        moveToThread(&m_thread);
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            this, [this, &listening] { listening = listenHere(); }, Qt::BlockingQueuedConnection);
+        return listening;
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+
+private:
+    QThread m_thread;
+    QTcpServer m_server{this};
+    quint16 m_port = 0;
+
+    bool listenHere()
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -75,12 +102,11 @@ public:
                         [this, socket, buffer] { onRead(socket, *buffer); });
             }
         });
-        return m_server.listen(QHostAddress::LocalHost, 0);
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        m_port = m_server.serverPort();
+        return true;
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-
-private:
-    QTcpServer m_server;
 
     // Connections are kept open between requests, as the program's own server keeps them (its
     // stream is chunked): the program's warm-up connects ahead of the request.
@@ -410,13 +436,19 @@ void measureRoad(Road &road, MainRoad &program, TargetWindow &target, ThinkingSe
             keys.key(kF5, false);
         }
 
+        // The target is not looked at before the server's "done": each look is one line over a pipe
+        // that the target answers on its main thread, and looks during the way in would hold up the
+        // target's own copy.
+        waitUntil([&] { return server.doneSent != 0; }, 15000);
+        // The target notes when its field last changed: the text landed then, however late it
+        // is read here.
         double fieldChanged = 0;
-        // Tight polling of the target: each look is one line over a pipe.
         const bool landed = waitUntil(
             [&] {
-                if (target.field(QStringLiteral("line")).text != kCorrected)
+                const TargetWindow::Field field = target.field(QStringLiteral("line"));
+                if (field.text != kCorrected)
                     return false;
-                fieldChanged = monotonic();
+                fieldChanged = field.changedAt > 0 ? field.changedAt : monotonic();
                 return true;
             },
             15000);
@@ -436,7 +468,7 @@ void measureRoad(Road &road, MainRoad &program, TargetWindow &target, ThinkingSe
         addStages(road.in, marks, secondRelease, server.requestArrived,
                   QStringLiteral("(the request reaches the server)"));
         addStages(road.back, marks, server.doneSent, fieldChanged,
-                  QStringLiteral("(the field is seen changed)"));
+                  QStringLiteral("(the text lands in the field)"));
         Hands::pause(1.0); // the chip hides
     }
 }

@@ -106,7 +106,7 @@ TargetWindow::Field TargetWindow::field(const QString &name)
 {
     const QJsonObject reply = command({{"cmd", "get"}, {"field", name}});
     return {reply["text"].toString(), reply["start"].toInt(), reply["length"].toInt(),
-            reply["cursor"].toInt(), reply["focused"].toBool()};
+            reply["cursor"].toInt(), reply["focused"].toBool(), reply["changedAt"].toDouble()};
 }
 
 bool TargetWindow::setText(const QString &name, const QString &text)

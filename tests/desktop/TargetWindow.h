@@ -21,6 +21,7 @@ public:
         int length = 0; // selection length
         int cursor = 0;
         bool focused = false;
+        double changedAt = 0; // when the text last changed (CLOCK_MONOTONIC seconds); 0: not told
     };
 
     // Starts the target and waits until its window is shown; null (with `error` set) on failure.

@@ -32,6 +32,7 @@ class Target(FieldCommands):
         self.notes.set_vexpand(True)
         self.notes.get_buffer().set_text(NOTES_TEXT)
         box.append(self.notes)
+        self.watch_changes()
         keys = Gtk.EventControllerKey()
         keys.set_propagation_phase(Gtk.PropagationPhase.CAPTURE)
         keys.connect("key-pressed", self.on_key)

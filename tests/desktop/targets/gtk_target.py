@@ -37,6 +37,7 @@ class Target(FieldCommands):
         self.notes.get_buffer().set_text(NOTES_TEXT)
         self.notes.get_accessible().set_name("GtkNotesField")
         box.pack_start(self.notes, True, True, 0)
+        self.watch_changes()
         self.window.connect("key-press-event", self.on_key)
         self.window.connect("destroy", Gtk.main_quit)
 

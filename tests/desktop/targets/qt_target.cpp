@@ -5,7 +5,8 @@
 // fields without going through the accessibility code under test. Offsets are UTF-16 code units.
 //   {"cmd":"set","field":"line","text":"..."}             -> {"ok":true}
 //   {"cmd":"select","field":"line","start":3,"length":2}  -> {"ok":true}
-//   {"cmd":"get","field":"line"}   -> {"ok":true,"text":"...","start":3,"length":2,"cursor":5}
+//   {"cmd":"get","field":"line"}   -> {"ok":true,"text":"...","start":3,"length":2,"cursor":5,
+//                                      "changedAt":<seconds of CLOCK_MONOTONIC of the last change>}
 //   {"cmd":"focus","field":"notes"}                       -> {"ok":true}
 //   {"cmd":"keys"}   -> {"ok":true,"keys":[...]} the key presses the window received, oldest first
 //   {"cmd":"delayCopy","ms":800} -> {"ok":true} the next copy key in a field copies only after
@@ -30,10 +31,19 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// Seconds of CLOCK_MONOTONIC, the clock the tests and the program stamp their events with.
+double monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 const char *const kLineText = "Hi \U0001F600 there selected-word end";
 const char *const kNotesText = "first line\nsecond \U0001D11E line with target text";
@@ -86,6 +96,10 @@ public:
         notes_->installEventFilter(&keyLog_);
         line_->installEventFilter(&lateCopy_);
         notes_->installEventFilter(&lateCopy_);
+        // When each field's text last changed, so that a reader learns when a text landed without
+        // looking at the field over and over.
+        connect(line_, &QLineEdit::textChanged, this, [this] { lineChangedAt_ = monotonicNow(); });
+        connect(notes_, &QPlainTextEdit::textChanged, this, [this] { notesChangedAt_ = monotonicNow(); });
     }
 
     QJsonObject run(const QJsonObject &command)
@@ -136,7 +150,8 @@ public:
                         {"start", start},
                         {"length", int(line_->selectedText().size())},
                         {"cursor", line_->cursorPosition()},
-                        {"focused", line_->hasFocus()}};
+                        {"focused", line_->hasFocus()},
+                        {"changedAt", lineChangedAt_}};
             }
             const QTextCursor cursor = notes_->textCursor();
             return {{"ok", true},
@@ -144,7 +159,8 @@ public:
                     {"start", cursor.selectionStart()},
                     {"length", cursor.selectionEnd() - cursor.selectionStart()},
                     {"cursor", cursor.position()},
-                    {"focused", notes_->hasFocus()}};
+                    {"focused", notes_->hasFocus()},
+                    {"changedAt", notesChangedAt_}};
         }
         return failure("unknown command");
     }
@@ -153,6 +169,8 @@ public:
     QPlainTextEdit *notes_ = nullptr;
     KeyLog keyLog_;
     LateCopy lateCopy_;
+    double lineChangedAt_ = 0;
+    double notesChangedAt_ = 0;
 };
 
 } // namespace

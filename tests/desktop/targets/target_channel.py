@@ -5,6 +5,7 @@
 import json
 import os
 import sys
+import time
 
 from gi.repository import GLib
 
@@ -60,6 +61,19 @@ class FieldCommands:
     def field(self, name):
         return {"line": self.line, "notes": self.notes}.get(name)
 
+    def watch_changes(self):
+        """Notes when each field's text last changed (CLOCK_MONOTONIC), so that a reader learns when
+        a text landed without looking at the field over and over."""
+        self.changed_at = {"line": 0.0, "notes": 0.0}
+
+        def noter(name):
+            def note(*_args):
+                self.changed_at[name] = time.clock_gettime(time.CLOCK_MONOTONIC)
+            return note
+
+        self.line.connect("changed", noter("line"))
+        self.notes.get_buffer().connect("changed", noter("notes"))
+
     def text_of(self, name):
         if name == "line":
             return self.line.get_text()
@@ -110,7 +124,8 @@ class FieldCommands:
                 start, end = (bounds[0].get_offset(), bounds[1].get_offset()) if bounds else (cursor, cursor)
             return {"ok": True, "text": text, "start": to_units(text, start),
                     "length": to_units(text, end) - to_units(text, start),
-                    "cursor": to_units(text, cursor), "focused": self.has_focus(name)}
+                    "cursor": to_units(text, cursor), "focused": self.has_focus(name),
+                    "changedAt": getattr(self, "changed_at", {}).get(name, 0.0)}
         return {"ok": False, "error": "unknown command"}
 
 
