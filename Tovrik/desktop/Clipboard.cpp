@@ -151,6 +151,7 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
             *changed = CancelToken();
         // The copy comes from another program: a late notice of our own write is not it.
         if (m_pasteboard.changeCount() != countBefore && !m_pasteboard.ownsContents()) {
+            StageTrace::mark("copy noticed");
             auto text = copiedText();
             qCDebug(lcClipboard) << "the copy arrived; text:" << (text ? text->size() : -1) << "units";
             co_return text;
@@ -164,6 +165,16 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
 
 std::optional<QString> Clipboard::copiedText() const
 {
+    // The formats and the text asked at once cost one wait for the copying application instead of
+    // two. Only a plain text copy is taken this way: the code editors' formats need their data read.
+    if (const auto quick = m_pasteboard.quickText()) {
+        const bool plain = std::none_of(quick->formats.begin(), quick->formats.end(), [](const QString &format) {
+            return format == QLatin1String(editorDataType) || format == ChromiumCustomData::pasteboardType ||
+                   LineCopy::markerTypes().contains(format);
+        });
+        if (plain && quick->text)
+            return quick->text;
+    }
     const QMimeData *contents = m_pasteboard.contents();
     if (!contents)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QMimeData>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,18 @@ public:
     virtual bool ownsContents() const = 0;
     // Moves whenever the clipboard gets a new owner or new contents.
     virtual quint64 changeCount() const = 0;
+    // Another program's clipboard as a copy is read: the names of the formats it offers and its
+    // UTF-8 text, both asked of the owner at once. The text is absent when the owner did not hand it
+    // over whole; the whole answer is absent where this quick read is not offered (the contents are
+    // ours, there is no owner, the owner did not answer). A caller that misses anything reads
+    // `contents()`.
+    struct QuickText
+    {
+        QStringList formats;
+        std::optional<QString> text;
+    };
+    virtual std::optional<QuickText> quickText() const { return std::nullopt; }
+
     // The text of the primary selection (what is selected anywhere on the desktop), when it has an
     // owner that is not known to be another process than `ownerPid` (0: any owner); none otherwise.
     virtual std::optional<QString> primaryText(qint64 ownerPid) const = 0;

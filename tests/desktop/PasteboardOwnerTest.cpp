@@ -5,6 +5,7 @@
 
 #include "Tovrik/desktop/PasteItem.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
+#include "Tovrik/desktop/x11/SelectionReader.h"
 #include "TovrikCore/runtime/Clock.h"
 
 #include <QByteArray>
@@ -121,6 +122,41 @@ public:
     }
 
     Window clipboardOwner() { return XGetSelectionOwner(m_display, m_clipboard); }
+
+    // Answers, late, the reads that came while this program held the clipboard without answering:
+    // every target gets `text`, the list of formats gets UTF8_STRING. How many it answered.
+    int answerWaitingReads(const QByteArray &text)
+    {
+        XSync(m_display, False);
+        int answered = 0;
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent &request = event.xselectionrequest;
+            if (request.target == atom("TARGETS")) {
+                const Atom offered = atom("UTF8_STRING");
+                XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(&offered), 1);
+            } else {
+                XChangeProperty(m_display, request.requestor, request.property, atom("UTF8_STRING"), 8,
+                                PropModeReplace, reinterpret_cast<const unsigned char *>(text.constData()),
+                                int(text.size()));
+            }
+            XEvent notify{};
+            notify.xselection.type = SelectionNotify;
+            notify.xselection.requestor = request.requestor;
+            notify.xselection.selection = request.selection;
+            notify.xselection.target = request.target;
+            notify.xselection.property = request.property;
+            notify.xselection.time = request.time;
+            XSendEvent(m_display, request.requestor, False, 0, &notify);
+            ++answered;
+        }
+        XFlush(m_display);
+        return answered;
+    }
 
 private:
     Atom atom(const char *name) { return XInternAtom(m_display, name, False); }
@@ -340,6 +376,72 @@ TEST_F(PasteboardOwnerTest, OnlyATextReadOfThePasteItemCountsAsARead)
     ASSERT_NE(pasteboard.contents(), nullptr);
     EXPECT_TRUE(pasteboard.contents()->formats().contains(QStringLiteral("text/plain")));
     EXPECT_EQ(reads->reads, 1);
+}
+
+// The copy's quick read asks for several targets at once and takes only whole answers: a refused
+// target and one sent in pieces come back unread, and the piecewise transfer left behind does not
+// spill into the next read. The owner here is the program's own clipboard thread, so this thread can
+// wait for the answers.
+TEST_F(PasteboardOwnerTest, AQuickReadTakesWholeAnswersOnlyAndLeavesNothingBehind)
+{
+    auto reader = SelectionReader::open();
+    ASSERT_TRUE(reader);
+    QByteArray image(3 * 1024 * 1024 + 17, '\x5a');
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), QStringLiteral("Grüße 🎉").toUtf8());
+    data->setData(QStringLiteral("application/x-tovrik-private"), QByteArray("private"));
+    data->setData(QStringLiteral("image/png"), image);
+    pasteboard.setContents(data);
+    ASSERT_TRUE(pasteboard.ownsContents());
+    EXPECT_FALSE(pasteboard.quickText()) << "the program's own contents are not read over X";
+
+    // The piecewise answer comes first: its property is the one the next reads use first.
+    const auto answers = reader->read({"image/png", "TARGETS", "UTF8_STRING", "text/html"}, 15000);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_FALSE(answers[0]) << "an answer in pieces";
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->type, QByteArray("ATOM"));
+    for (const char *expected : {"UTF8_STRING", "application/x-tovrik-private", "image/png"})
+        EXPECT_TRUE(answers[1]->names.contains(QByteArray(expected))) << expected;
+    ASSERT_TRUE(answers[2]);
+    EXPECT_EQ(answers[2]->type, QByteArray("UTF8_STRING"));
+    EXPECT_EQ(answers[2]->bytes, QStringLiteral("Grüße 🎉").toUtf8());
+    EXPECT_FALSE(answers[3]) << "a format that is not there";
+
+    for (int round = 0; round < 3; ++round) {
+        const auto again = reader->read({"application/x-tovrik-private", "UTF8_STRING"}, 15000);
+        ASSERT_TRUE(again[0] && again[1]) << "round " << round;
+        EXPECT_EQ(again[0]->bytes, QByteArray("private")) << "round " << round;
+        EXPECT_EQ(again[1]->bytes, QStringLiteral("Grüße 🎉").toUtf8()) << "round " << round;
+    }
+}
+
+// An owner that does not answer in time costs the read its time-out and leaves every target unread;
+// its answers, when they come after all, are not taken for the next owner's.
+TEST_F(PasteboardOwnerTest, AQuickReadOfAnOwnerThatAnswersTooLateEndsUnread)
+{
+    auto reader = SelectionReader::open();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(other.copyAt(other.serverTime()));
+    const auto unanswered = reader->read({"TARGETS", "UTF8_STRING"}, 300);
+    ASSERT_EQ(unanswered.size(), 2u);
+    EXPECT_FALSE(unanswered[0]);
+    EXPECT_FALSE(unanswered[1]);
+    EXPECT_EQ(other.answerWaitingReads("stale"), 2);
+    // The same program copies again and stays silent: the late answers to the last read are not
+    // this read's.
+    ASSERT_TRUE(other.copyAt(other.serverTime()));
+    const auto silent = reader->read({"TARGETS", "UTF8_STRING"}, 300);
+    EXPECT_FALSE(silent[0]);
+    EXPECT_FALSE(silent[1]) << "took " << (silent[1] ? silent[1]->bytes.constData() : "");
+
+    auto *data = new QMimeData;
+    data->setText(QStringLiteral("next"));
+    pasteboard.setContents(data);
+    ASSERT_TRUE(pasteboard.ownsContents());
+    const auto answered = reader->read({"TARGETS", "UTF8_STRING"}, 15000);
+    ASSERT_TRUE(answered[1]);
+    EXPECT_EQ(answered[1]->bytes, QByteArray("next"));
 }
 
 } // namespace

@@ -64,24 +64,62 @@ TEST_F(ClipboardRules, ACopyIsReadWhenTheClipboardAnnouncesItOrAtTheNextPoll)
     }
 }
 
+// Whether or not the clipboard reads the formats and the text at once, the editors' markers count.
 TEST_F(ClipboardRules, AnEditorsWholeLineCopyIsNoSelection)
 {
     desktop.copies = false;
-    desktop.later(0.003, [this] {
-        auto *data = new QMimeData;
-        data->setText("the whole line\n");
-        data->setData("MSDEVLineSelect", "1");
-        desktop.pasteboard.copyByOtherProgram(data);
-    });
-    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "read at once" : "read format by format");
+        desktop.pasteboard.offersQuickText = quick;
+        desktop.later(0.003, [this] {
+            auto *data = new QMimeData;
+            data->setText("the whole line\n");
+            data->setData("MSDEVLineSelect", "1");
+            desktop.pasteboard.copyByOtherProgram(data);
+        });
+        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
 
-    desktop.later(0.003, [this] {
-        auto *data = new QMimeData;
-        data->setText("the whole line\n");
-        data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":true})");
-        desktop.pasteboard.copyByOtherProgram(data);
-    });
-    EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+        desktop.later(0.003, [this] {
+            auto *data = new QMimeData;
+            data->setText("the whole line\n");
+            data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":true})");
+            desktop.pasteboard.copyByOtherProgram(data);
+        });
+        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
+
+        // The editor's data of a real selection: the text is the copy.
+        desktop.later(0.003, [this] {
+            auto *data = new QMimeData;
+            data->setText("part of a line");
+            data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":false})");
+            desktop.pasteboard.copyByOtherProgram(data);
+        });
+        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("part of a line"));
+    }
+}
+
+// A plain copy's text comes from the read that asks for the formats and the text at once; what
+// that read did not get whole is read from the contents as before.
+TEST_F(ClipboardRules, APlainCopyIsReadAtOnceWhereTheClipboardOffersIt)
+{
+    desktop.copies = false;
+    struct Case
+    {
+        const char *name;
+        bool offered;
+        bool whole;
+        bool contentsRead;
+    };
+    for (const Case &c : {Case{"read at once", true, true, false}, Case{"text not handed over whole", true, false, true},
+                          Case{"no quick read", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        desktop.pasteboard.offersQuickText = c.offered;
+        desktop.pasteboard.quickTextWhole = c.whole;
+        desktop.later(0.003, [this] { desktop.pasteboard.copyTextByOtherProgram(QStringLiteral("Grüße 🎉")); });
+        desktop.pasteboard.contentReads = 0;
+        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("Grüße 🎉"));
+        EXPECT_EQ(desktop.pasteboard.contentReads > 0, c.contentsRead);
+    }
 }
 
 TEST_F(ClipboardRules, TheUsersClipboardReturnsAFixedTimeAfterTheRead)

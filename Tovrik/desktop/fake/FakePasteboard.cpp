@@ -39,3 +39,13 @@ QByteArray FakePasteboard::data(const QString &format) const
 {
     return m_contents ? m_contents->data(format) : QByteArray();
 }
+
+std::optional<Pasteboard::QuickText> FakePasteboard::quickText() const
+{
+    if (!offersQuickText || m_ours || !m_contents)
+        return std::nullopt;
+    QuickText quick{m_contents->formats(), std::nullopt};
+    if (quickTextWhole && m_contents->hasText())
+        quick.text = m_contents->text();
+    return quick;
+}

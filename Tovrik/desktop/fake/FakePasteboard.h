@@ -11,7 +11,11 @@
 class FakePasteboard : public Pasteboard
 {
 public:
-    const QMimeData *contents() const override { return m_contents.get(); }
+    const QMimeData *contents() const override
+    {
+        ++contentReads;
+        return m_contents.get();
+    }
     void setContents(QMimeData *data) override;
     bool ownsContents() const override { return m_ours; }
     quint64 changeCount() const override { return m_changes; }
@@ -21,6 +25,14 @@ public:
             return std::nullopt;
         return primary;
     }
+    // Another program's contents read at once, as the X11 clipboard offers them: their formats, and
+    // their text unless `quickTextWhole` is false (an owner that sends it in pieces).
+    std::optional<QuickText> quickText() const override;
+    bool offersQuickText = true;
+    bool quickTextWhole = true;
+    // How often `contents()` was asked for.
+    mutable int contentReads = 0;
+
     // The primary selection and the process that owns it (0: unknown), set by the test.
     std::optional<QString> primary;
     qint64 primaryOwner = 0;

@@ -2,6 +2,7 @@
 
 #include "Tovrik/desktop/PasteItem.h"
 #include "Tovrik/desktop/x11/SelectionOwner.h"
+#include "Tovrik/desktop/x11/SelectionReader.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QClipboard>
@@ -104,7 +105,8 @@ std::vector<SelectionOwner::Target> targetsOf(const QMimeData &data, QHash<QByte
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject *parent)
-    : QObject(parent), m_clipboard(QGuiApplication::clipboard()), m_x(X11Connection::open())
+    : QObject(parent), m_clipboard(QGuiApplication::clipboard()), m_x(X11Connection::open()),
+      m_reader(SelectionReader::open())
 {
     m_owner = SelectionOwner::start([this](quint64 ownership, const QByteArray &target) {
         // Told on the owner's thread; the paste item lives on this one.
@@ -170,6 +172,21 @@ void QtPasteboard::noteRead(quint64 ownership, const QByteArray &target)
         return;
     if (const auto *item = dynamic_cast<const PasteItem *>(m_held.get()))
         item->noteRead(m_heldFormats.value(target));
+}
+
+std::optional<Pasteboard::QuickText> QtPasteboard::quickText() const
+{
+    if (!m_reader || ownsContents())
+        return std::nullopt;
+    const auto answers = m_reader->read({"TARGETS", "UTF8_STRING"}, quickReadTimeoutMs);
+    if (!answers[0])
+        return std::nullopt;
+    QuickText quick;
+    for (const QByteArray &name : answers[0]->names)
+        quick.formats.append(QString::fromUtf8(name));
+    if (answers[1] && answers[1]->type == "UTF8_STRING")
+        quick.text = QString::fromUtf8(answers[1]->bytes);
+    return quick;
 }
 
 std::optional<QString> QtPasteboard::primaryText(qint64 ownerPid) const

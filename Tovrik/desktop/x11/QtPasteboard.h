@@ -12,6 +12,7 @@
 
 class QClipboard;
 class SelectionOwner;
+class SelectionReader;
 class X11Connection;
 
 // The X11 CLIPBOARD selection. Other programs' contents are read through Qt and changes are counted
@@ -35,6 +36,10 @@ public:
     bool ownsContents() const override;
     quint64 changeCount() const override { return m_changes; }
     std::optional<QString> primaryText(qint64 ownerPid) const override;
+    std::optional<QuickText> quickText() const override;
+
+    // How long the quick read waits for the owner before the ordinary read takes over.
+    static constexpr int quickReadTimeoutMs = 1000;
 
     // Called as the program quits, once its event loop has ended: leaves the clipboard to the
     // keeper.
@@ -53,6 +58,7 @@ private:
     quint64 m_changes = 0;
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<SelectionOwner> m_owner;
+    std::unique_ptr<SelectionReader> m_reader;
     // What we put on the clipboard last, the owner's number for it, and which of its formats each
     // served target comes from.
     std::unique_ptr<QMimeData> m_held;

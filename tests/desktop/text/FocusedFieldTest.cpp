@@ -31,7 +31,7 @@ protected:
 TEST_P(FocusedField, FollowsTheFocusFromFieldToField)
 {
     ASSERT_TRUE(target->setText(QStringLiteral("line"), QStringLiteral("the one-line field")));
-    for (const QString name : {QStringLiteral("line"), QStringLiteral("notes"), QStringLiteral("line")}) {
+    for (const QString &name : {QStringLiteral("line"), QStringLiteral("notes"), QStringLiteral("line")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(target->focus(name));
         ASSERT_TRUE(waitUntil([&] { return target->field(name).focused; }));
@@ -55,7 +55,7 @@ TEST_P(FocusedField, FollowsTheFocusFromFieldToField)
 // the same containers come back.
 TEST_P(FocusedField, ItsContainersEndAtTheWindowThatHoldsIt)
 {
-    for (const QString name : {QStringLiteral("line"), QStringLiteral("notes")}) {
+    for (const QString &name : {QStringLiteral("line"), QStringLiteral("notes")}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(target->setText(name, QStringLiteral("text of ") + name));
         ASSERT_TRUE(target->focus(name));
