@@ -168,10 +168,12 @@ std::optional<QString> Clipboard::copiedText() const
     // The formats and the text asked at once cost one wait for the copying application instead of
     // two. Only a plain text copy is taken this way: the code editors' formats need their data read.
     if (const auto quick = m_pasteboard.quickText()) {
-        const bool plain = std::none_of(quick->formats.begin(), quick->formats.end(), [](const QString &format) {
-            return format == QLatin1String(editorDataType) || format == ChromiumCustomData::pasteboardType ||
-                   LineCopy::markerTypes().contains(format);
-        });
+        const bool plain =
+            std::none_of(quick->formats.begin(), quick->formats.end(), [](const QString &format) {
+                return format == QLatin1String(editorDataType) ||
+                       format == ChromiumCustomData::pasteboardType ||
+                       LineCopy::markerTypes().contains(format);
+            });
         if (plain && quick->text)
             return quick->text;
     }

@@ -110,12 +110,14 @@ TEST_F(ClipboardRules, APlainCopyIsReadAtOnceWhereTheClipboardOffersIt)
         bool whole;
         bool contentsRead;
     };
-    for (const Case &c : {Case{"read at once", true, true, false}, Case{"text not handed over whole", true, false, true},
-                          Case{"no quick read", false, true, true}}) {
+    for (const Case &c :
+         {Case{"read at once", true, true, false}, Case{"text not handed over whole", true, false, true},
+          Case{"no quick read", false, true, true}}) {
         SCOPED_TRACE(c.name);
         desktop.pasteboard.offersQuickText = c.offered;
         desktop.pasteboard.quickTextWhole = c.whole;
-        desktop.later(0.003, [this] { desktop.pasteboard.copyTextByOtherProgram(QStringLiteral("Grüße 🎉")); });
+        desktop.later(0.003,
+                      [this] { desktop.pasteboard.copyTextByOtherProgram(QStringLiteral("Grüße 🎉")); });
         desktop.pasteboard.contentReads = 0;
         EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("Grüße 🎉"));
         EXPECT_EQ(desktop.pasteboard.contentReads > 0, c.contentsRead);

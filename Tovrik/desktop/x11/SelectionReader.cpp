@@ -58,8 +58,8 @@ unsigned long SelectionReader::atom(const QByteArray &name)
     return XInternAtom(m_x->display(), name.constData(), False);
 }
 
-std::vector<std::optional<SelectionReader::Answer>> SelectionReader::read(const std::vector<QByteArray> &targets,
-                                                                          int timeoutMs)
+std::vector<std::optional<SelectionReader::Answer>>
+SelectionReader::read(const std::vector<QByteArray> &targets, int timeoutMs)
 {
     std::vector<std::optional<Answer>> answers(targets.size());
     if (targets.empty())
@@ -83,8 +83,8 @@ std::vector<std::optional<SelectionReader::Answer>> SelectionReader::read(const 
         int bits = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, m_window, property, 0, maxAnswerBytes / 4, True, AnyPropertyType, &type,
-                               &bits, &count, &remaining, &data) != Success)
+        if (XGetWindowProperty(display, m_window, property, 0, maxAnswerBytes / 4, True, AnyPropertyType,
+                               &type, &bits, &count, &remaining, &data) != Success)
             return std::nullopt;
         std::optional<Answer> answer;
         if (type != None && type != incr && remaining == 0) {
@@ -104,7 +104,8 @@ std::vector<std::optional<SelectionReader::Answer>> SelectionReader::read(const 
                     }
                 }
             } else if (data) {
-                answer->bytes = QByteArray(reinterpret_cast<const char *>(data), qsizetype(count * (bits / 8)));
+                answer->bytes =
+                    QByteArray(reinterpret_cast<const char *>(data), qsizetype(count * (bits / 8)));
             }
         }
         if (type == incr || remaining > 0)
