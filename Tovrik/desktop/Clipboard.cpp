@@ -166,16 +166,13 @@ QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
 std::optional<QString> Clipboard::copiedText() const
 {
     // The formats and the text asked at once cost one wait for the copying application instead of
-    // two. Only a plain text copy is taken this way: the code editors' formats need their data read.
-    if (const auto quick = m_pasteboard.quickText()) {
-        const bool plain =
-            std::none_of(quick->formats.begin(), quick->formats.end(), [](const QString &format) {
-                return format == QLatin1String(editorDataType) ||
-                       format == ChromiumCustomData::pasteboardType ||
-                       LineCopy::markerTypes().contains(format);
-            });
-        if (plain && quick->text)
-            return quick->text;
+    // two. A copy with a code editor's data needs that data read: it goes the ordinary way.
+    if (const auto quick = m_pasteboard.quickText();
+        quick && quick->text && !quick->formats.contains(QLatin1String(editorDataType)) &&
+        !quick->formats.contains(ChromiumCustomData::pasteboardType)) {
+        if (LineCopy::isWholeLineCopy(quick->formats, std::nullopt))
+            return std::nullopt;
+        return quick->text;
     }
     const QMimeData *contents = m_pasteboard.contents();
     if (!contents)

@@ -68,33 +68,34 @@ TEST_F(ClipboardRules, ACopyIsReadWhenTheClipboardAnnouncesItOrAtTheNextPoll)
 TEST_F(ClipboardRules, AnEditorsWholeLineCopyIsNoSelection)
 {
     desktop.copies = false;
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        QString format;
+        QByteArray data;
+        std::optional<QString> copied;
+    };
+    const Case cases[] = {
+        {"a line marker", "the whole line\n", QStringLiteral("MSDEVLineSelect"), "1", std::nullopt},
+        {"the editor's data of an empty selection", "the whole line\n",
+         QString::fromLatin1(Clipboard::editorDataType), R"({"isFromEmptySelection":true})", std::nullopt},
+        {"the editor's data of a real selection", "part of a line",
+         QString::fromLatin1(Clipboard::editorDataType), R"({"isFromEmptySelection":false})",
+         QStringLiteral("part of a line")},
+    };
     for (const bool quick : {true, false}) {
-        SCOPED_TRACE(quick ? "read at once" : "read format by format");
         desktop.pasteboard.offersQuickText = quick;
-        desktop.later(0.003, [this] {
-            auto *data = new QMimeData;
-            data->setText("the whole line\n");
-            data->setData("MSDEVLineSelect", "1");
-            desktop.pasteboard.copyByOtherProgram(data);
-        });
-        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
-
-        desktop.later(0.003, [this] {
-            auto *data = new QMimeData;
-            data->setText("the whole line\n");
-            data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":true})");
-            desktop.pasteboard.copyByOtherProgram(data);
-        });
-        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), std::nullopt);
-
-        // The editor's data of a real selection: the text is the copy.
-        desktop.later(0.003, [this] {
-            auto *data = new QMimeData;
-            data->setText("part of a line");
-            data->setData(Clipboard::editorDataType, R"({"isFromEmptySelection":false})");
-            desktop.pasteboard.copyByOtherProgram(data);
-        });
-        EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), QStringLiteral("part of a line"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(quick ? "read at once: " : "read format by format: ") + c.name);
+            desktop.later(0.003, [this, &c] {
+                auto *data = new QMimeData;
+                data->setText(QString::fromUtf8(c.text));
+                data->setData(c.format, c.data);
+                desktop.pasteboard.copyByOtherProgram(data);
+            });
+            EXPECT_EQ(desktop.run(clipboard.copySelection(0.4)), c.copied);
+        }
     }
 }
 
