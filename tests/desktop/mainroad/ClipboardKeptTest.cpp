@@ -3,6 +3,7 @@
 // the focus moving away during the request, and the target window closing mid-job. The real
 // program, the real stand-in server and a real Qt target window, driven by XTest.
 #include "AppRoad.h"
+#include "GatedProxy.h"
 #include "MainRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
@@ -13,13 +14,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRect>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <utility>
 
 // Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -35,92 +33,6 @@ const QString kNotes = QStringLiteral("notes");
 
 // Ceilings for a broken run only; the client's own idle time-out is 20 s.
 constexpr int kOutcomeMs = 60000;
-
-// A TCP proxy between the program and the server that holds back the server's bytes while it is
-// closed: the reply to a job arrives when the test says so.
-class GatedProxy
-{
-public:
-    GatedProxy() { m_listener.listen(QHostAddress::LocalHost); }
-    ~GatedProxy()
-    {
-        for (Link &link : m_links) {
-            delete link.client;
-            delete link.server;
-        }
-    }
-
-    // The proxy's address for a server at `server`; connections are passed on to it.
-    QUrl front(const QUrl &server)
-    {
-        m_upstream = server;
-        QUrl url = server;
-        url.setPort(m_listener.serverPort());
-        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] { accept(); });
-        return url;
-    }
-
-    void setOpen(bool open)
-    {
-        m_open = open;
-        if (open)
-            for (Link &link : m_links)
-                flush(link);
-    }
-    // Bytes the program has sent through the proxy so far.
-    qint64 sent() const { return m_sent; }
-
-private:
-    struct Link
-    {
-        QTcpSocket *client = nullptr;
-        QTcpSocket *server = nullptr;
-        QByteArray held;
-    };
-
-    void accept()
-    {
-        while (QTcpSocket *client = m_listener.nextPendingConnection()) {
-            client->setParent(nullptr);
-            auto *server = new QTcpSocket;
-            server->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
-            const qsizetype index = m_links.size();
-            m_links.append(Link{client, server, {}});
-            QObject::connect(client, &QTcpSocket::readyRead, [this, index] {
-                Link &link = m_links[index];
-                const QByteArray bytes = link.client->readAll();
-                m_sent += bytes.size();
-                link.server->write(bytes); // buffered until connected
-            });
-            QObject::connect(server, &QTcpSocket::readyRead, [this, index] {
-                Link &link = m_links[index];
-                link.held += link.server->readAll();
-                if (m_open)
-                    flush(link);
-            });
-            QObject::connect(client, &QTcpSocket::disconnected,
-                             [this, index] { m_links[index].server->close(); });
-            QObject::connect(server, &QTcpSocket::disconnected, [this, index] {
-                if (m_open)
-                    m_links[index].client->disconnectFromHost();
-            });
-        }
-    }
-
-    void flush(Link &link)
-    {
-        if (!link.held.isEmpty() && link.client->state() == QAbstractSocket::ConnectedState)
-            link.client->write(std::exchange(link.held, {}));
-        if (link.server->state() == QAbstractSocket::UnconnectedState)
-            link.client->disconnectFromHost();
-    }
-
-    QTcpServer m_listener;
-    QUrl m_upstream;
-    QList<Link> m_links;
-    bool m_open = true;
-    qint64 m_sent = 0;
-};
 
 // The user's mouse, by XTest, and the program's override-redirect windows found by their titles.
 class Mouse

@@ -5,6 +5,7 @@
 #include "AppRoad.h"
 #include "Apps.h"
 #include "ClipboardManagerStandIn.h"
+#include "GatedProxy.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -214,16 +215,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainRoadFailure,
                                            FaultCase{"DroppedMidStream", "drop", "You're offline"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Two jobs started one right after the other in one field, on two words: both land.
+// Two jobs started one right after the other in one field, on two words: both land. The replies
+// are held back until both jobs wait for the server, so that the second job is bound before the
+// first one writes, however fast the server answers.
 TEST(MainRoad, TwoQuickJobsInOneFieldBothLand)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    GatedProxy proxy;
+    MainRoad::Options options;
+    options.programServer = [&](const QUrl &server) { return proxy.front(server); };
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
+    proxy.setOpen(false);
     ASSERT_TRUE(desk->target->select(kLine, 2, 7)); // "recieve"
     Hands::doubleTap(desk->keys, Hands::rightShift);
     ASSERT_TRUE(desk->road->waitForLog(QStringLiteral("chip: "), 0, 10000));
     ASSERT_TRUE(desk->target->select(kLine, 10, 3)); // "teh"
     Hands::doubleTap(desk->keys, Hands::rightShift);
+    ASSERT_TRUE(waitUntil([&] { return desk->road->rewriteRequests() == 2; }, 20000));
+    proxy.setOpen(true);
     EXPECT_TRUE(waitUntil([&] { return desk->target->field(kLine).text == kCorrected; }, 20000))
         << desk->target->field(kLine).text.toStdString();
     EXPECT_EQ(desk->road->rewriteRequests(), 2);
