@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace AppRoad {
 
@@ -49,9 +50,26 @@ inline void setUserClipboard(MainRoad &road)
 struct FaultCase
 {
     const char *name;
-    const char *fault; // the server's --fault
-    const char *chip;  // what the chip says
+    const char *fault;            // the server's --fault
+    const char *chip;             // what the chip says
+    const char *orChip = nullptr; // what it may say instead, where the client cannot tell which
 };
+
+// Whether the job's outcome is what the chip of this failure says.
+inline ::testing::AssertionResult saysTheFailure(const QString &outcome, const FaultCase &row)
+{
+    if (outcome == QLatin1String(row.chip) || (row.orChip && outcome == QLatin1String(row.orChip)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the chip says \"" << outcome.toStdString() << "\", not \"" << row.chip << "\""
+           << (row.orChip ? std::string(" or \"") + row.orChip + "\"" : std::string());
+}
+
+// The connection closed mid-stream. When a busy client reads the last bytes and the closing
+// together, Qt takes the closing for the end of a whole reply (as for a body without a length), and
+// the stream then only lacks its "done"; otherwise Qt reports the lost connection.
+inline const FaultCase kDroppedMidStream{"DroppedMidStream", "drop", "You're offline",
+                                         "The model failed, try again"};
 
 inline void PrintTo(const FaultCase &row, std::ostream *out)
 {

@@ -176,14 +176,14 @@ TEST_P(ClipboardAfterAFailure, IsTheUsersAgain)
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark, kOutcomeMs).toStdString(), GetParam().chip);
+    EXPECT_TRUE(saysTheFailure(desk->road->waitForOutcome(mark, kOutcomeMs), GetParam()));
     EXPECT_EQ(desk->target->field(kLine).text.toStdString(), kMisspelt.toStdString());
     EXPECT_TRUE(userClipboardIsBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClipboardAfterAFailure,
                          ::testing::Values(FaultCase{"ServerError", "status=500", "Something went wrong"},
-                                           FaultCase{"DroppedMidStream", "drop", "You're offline"},
+                                           kDroppedMidStream,
                                            // The reply's headers come, then nothing: the client's
                                            // idle time-out ends it.
                                            FaultCase{"TimedOut", "stall", "The model took too long"}),

@@ -200,7 +200,7 @@ TEST_P(MainRoadFailure, ShowsItsTextAndLeavesTheField)
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
-    EXPECT_EQ(desk->road->waitForOutcome(mark).toStdString(), GetParam().chip);
+    EXPECT_TRUE(saysTheFailure(desk->road->waitForOutcome(mark), GetParam()));
     EXPECT_TRUE(desk->road->chipLines().last().endsWith(QStringLiteral("symbol exclamationmark.circle")));
     EXPECT_TRUE(desk->road->programLog().contains(QStringLiteral("failed:")));
     EXPECT_EQ(desk->target->field(kLine).text.toStdString(), kMisspelt.toStdString());
@@ -211,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainRoadFailure,
                          ::testing::Values(FaultCase{"Status500", "status=500", "Something went wrong"},
                                            FaultCase{"RateLimited", "status=429:rate_limited",
                                                      "Too many requests, try again"},
-                                           // A connection closed mid-stream reads as a lost connection.
-                                           FaultCase{"DroppedMidStream", "drop", "You're offline"}),
+                                           kDroppedMidStream),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Two jobs started one right after the other in one field, on two words: both land. The replies
