@@ -171,7 +171,7 @@ void paintStopMark(QPainter &p, const QRectF &pill, const State &s)
                                  ? (contrast ? pressedBackgroundContrast : pressedBackground)
                                  : (s.onStop ? (contrast ? hoverBackgroundContrast : hoverBackground) : 0);
     p.save();
-    p.setOpacity(p.opacity() * s.stop);
+    p.setOpacity(p.opacity() * s.stopOpacity);
     if (background > 0)
         p.fillRect(mark, withAlpha(s.foreground, background));
     p.fillRect(QRectF(mark.left(), mark.center().y() - dividerHeight / 2, 1, dividerHeight),
@@ -319,7 +319,7 @@ void paintChip(QPainter &p, const QRectF &chip, const State &s)
     if (s.leaving && s.arrival < 1)
         paintContentAt(p, chip, *s.leaving, s, 1 - s.arrival);
     paintContentAt(p, chip, s.content, s, s.arrival);
-    if (!s.content.message() && s.stop > 0.01)
+    if (!s.content.message() && s.stop > 0.01 && s.stopOpacity > 0.01)
         paintStopMark(p, chip, s);
     p.restore();
 }

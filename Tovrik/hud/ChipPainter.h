@@ -38,16 +38,17 @@ struct State
     QColor panel;
     QFont font;
 
-    bool below = false;  // nearest the text: the chip's top edge when below it, else its bottom
-    qreal opacity = 1;   // 0 when hidden or its anchor is off screen
-    qreal appear = 1;    // 0 hidden .. 1 shown: the scale and blur of coming into view
-    qreal flipAngle = 0; // degrees about the top edge
-    qreal stop = 0;      // 0..1 how far the stop mark has widened the pill
-    qreal pressed = 0;   // 0..1
-    bool onStop = false; // the pointer is over the stop mark
-    qreal wavePhase = 0; // 0..1 of a wavelength
-    qreal shuttle = 0.5; // 0..1 along the figure
-    qreal breath = 1;    // the resting figure's opacity while reduce motion is on
+    bool below = false;    // nearest the text: the chip's top edge when below it, else its bottom
+    qreal opacity = 1;     // 0 when hidden or its anchor is off screen
+    qreal appear = 1;      // 0 hidden .. 1 shown: the scale and blur of coming into view
+    qreal flipAngle = 0;   // degrees about the top edge
+    qreal stop = 0;        // 0..1 how far the stop mark has widened the pill
+    qreal stopOpacity = 0; // the stop mark's opacity, which eases apart from the width's spring
+    qreal pressed = 0;     // 0..1
+    bool onStop = false;   // the pointer is over the stop mark
+    qreal wavePhase = 0;   // 0..1 of a wavelength
+    qreal shuttle = 0.5;   // 0..1 along the figure
+    qreal breath = 1;      // the resting figure's opacity while reduce motion is on
 };
 
 // The chip's capsule in its area (the window less its margin).

@@ -16,7 +16,7 @@ namespace {
 constexpr qreal stateSpring = 0.3; // response of the spring that shows states and their contents
 constexpr qreal pillSpring = 0.2;  // response of the spring that widens the pill
 constexpr qreal hideFade = 0.2;
-constexpr qreal quickFade = 0.15; // the lining tint, the anchor in or out of view
+constexpr qreal quickFade = 0.15; // the lining tint, the anchor in or out of view, the stop mark
 constexpr qreal pressFade = 0.1;
 constexpr qreal flipAngle = -90;
 constexpr qreal flipSettle = 0.42;
@@ -126,6 +126,7 @@ void HUDView::modelChanged()
     m_onScreen.animateTo(m_model->isOnScreen() ? 1 : 0, quickFade);
     m_tint.animateTo(m_model->isLined() ? 1 : 0, quickFade);
     m_stop.animateTo(m_model->showsStop() ? 1 : 0, rm ? 0 : springSettle * pillSpring, springCurve());
+    m_stopOpacity.animateTo(m_model->showsStop() ? 1 : 0, quickFade);
     m_pressed.animateTo(m_model->isPressed() ? 1 : 0, pressFade);
     if (visible != m_shown) {
         m_shown = visible;
@@ -197,8 +198,9 @@ void HUDView::startFlip()
 void HUDView::tickIfNeeded()
 {
     const bool figure = m_model && m_model->isVisible() && m_content.isJobState();
-    const bool any = m_appear.running() || m_tint.running() || m_stop.running() || m_pressed.running() ||
-                     m_flip.running() || m_onScreen.running() || m_arrival.running() || figure;
+    const bool any = m_appear.running() || m_tint.running() || m_stop.running() || m_stopOpacity.running() ||
+                     m_pressed.running() || m_flip.running() || m_onScreen.running() || m_arrival.running() ||
+                     figure;
     if (any && !m_frames.isActive())
         m_frames.start();
     else if (!any)
@@ -232,6 +234,7 @@ ChipPainter::State HUDView::picture() const
     s.opacity = s.appear * m_onScreen.value();
     s.flipAngle = m_flip.value();
     s.stop = m_stop.value();
+    s.stopOpacity = m_stopOpacity.value();
     s.pressed = m_pressed.value();
     s.onStop = m_model->isOnStop();
     const qreal t = now();

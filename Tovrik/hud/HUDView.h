@@ -73,7 +73,8 @@ private:
     qreal m_figureShown = 0; // when the present figure came into view, for its breathing
     Tween m_appear;          // 0 hidden .. 1 shown
     Tween m_tint;            // lining tint opacity
-    Tween m_stop;            // 0 .. 1 stop mark shown
+    Tween m_stop;            // 0 .. 1 the pill widened for the stop mark
+    Tween m_stopOpacity;     // 0 .. 1 the stop mark's opacity
     Tween m_pressed;         // 0 .. 1
     Tween m_flip{0};         // degrees
     Tween m_onScreen;        // 0 .. 1

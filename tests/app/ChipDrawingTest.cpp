@@ -164,6 +164,7 @@ TEST_F(ChipInteraction, StopMarkIsClickedWhereItIsDrawn)
     s.increasedContrast = true; // an opaque tint: the mark's background stands out from it
     s.foreground = Qt::white;
     s.stop = 1;
+    s.stopOpacity = 1;
     s.pressed = 1;
     const QImage image = render(s);
     const QRectF pill = ChipPainter::chipRect(kArea, s);
