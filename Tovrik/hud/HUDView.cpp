@@ -90,6 +90,7 @@ HUDView::HUDView(HUDModel *model, int margin, ChipLook look, const Compositing *
     }
     m_since.start();
     m_onScreen.jumpTo(1);
+    speak(m_content.spokenText());
     modelChanged();
 }
 
@@ -118,6 +119,9 @@ void HUDView::modelChanged()
         }
         m_content = m_model->state();
         m_figureShown = now();
+        // Named before it is shown, so that a screen reader speaking the chip as it appears
+        // hears what it says.
+        speak(m_content.spokenText());
     }
     if (visible)
         m_appear.animateTo(1, springSettle * stateSpring, springCurve());
