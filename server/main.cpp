@@ -49,8 +49,14 @@ int main(int argc, char **argv)
         "300");
     const QCommandLineOption updatesOption(
         "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
+    const QCommandLineOption databaseOption(
+        "database",
+        "Keep accounts and sessions in this PostgreSQL database (postgresql://[user@]host[:port]/name, "
+        "?host=/socket/folder for a Unix socket), shared by every server given the same one. Default: "
+        "$XDG_DATA_HOME/tovrik-server/accounts.sqlite.",
+        "url");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption, updatesOption});
+                       accessLifetimeOption, updatesOption, databaseOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -115,6 +121,31 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --access-token-seconds wants a positive number\n");
         return 2;
     }
+    DatabaseLocation location = DatabaseLocation::defaultSqlite();
+    if (parser.isSet(databaseOption)) {
+        const auto parsed = DatabaseLocation::parse(parser.value(databaseOption));
+        if (!parsed) {
+            std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(parsed.error()));
+            return 2;
+        }
+        location = *parsed;
+    }
+    // Without its database the server would sign everyone out at its next start: it does not run.
+    const auto store = AccountStore::open(location);
+    if (!store) {
+        std::fprintf(stderr, "tovrik-server: cannot use the account database %s\n",
+                     qPrintable(store.error().simplified()));
+        return 1;
+    }
+    const auto accounts = std::make_shared<AccountDirectory>(*store, accountSettings);
+    try {
+        accounts->seed(users);
+        accounts->sweep();
+    } catch (const AccountStore::Failure &failure) {
+        std::fprintf(stderr, "tovrik-server: %s\n",
+                     QString::fromStdString(failure.what()).simplified().toUtf8().constData());
+        return 1;
+    }
     const auto engine = engineOptions.create(
         parser, [](const char *name) { return qEnvironmentVariable(name); },
         [](const QString &note) { std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(note)); });
@@ -136,7 +167,7 @@ int main(int argc, char **argv)
     Server server(options);
     registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
-    registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
+    registerAccountRoutes(server, accounts);
     if (parser.isSet(updatesOption))
         registerUpdatesRoutes(server, parser.value(updatesOption).toStdString());
 
