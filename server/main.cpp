@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 
 #include <chrono>
 #include <csignal>
@@ -55,8 +56,13 @@ int main(int argc, char **argv)
         "?host=/socket/folder for a Unix socket), shared by every server given the same one. Default: "
         "$XDG_DATA_HOME/tovrik-server/accounts.sqlite.",
         "url");
+    const QCommandLineOption proxyOption(
+        "trusted-proxy",
+        "A reverse proxy in front of the server, by the address it connects from (may be repeated): its "
+        "X-Forwarded-For names the client whose wrong passwords are counted.",
+        "address");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption, updatesOption, databaseOption});
+                       accessLifetimeOption, updatesOption, databaseOption, proxyOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -68,6 +74,14 @@ int main(int argc, char **argv)
     if (!ok || options.port < 0 || options.port > 65535) {
         std::fprintf(stderr, "tovrik-server: --port wants a number from 0 to 65535\n");
         return 2;
+    }
+    for (const QString &proxy : parser.values(proxyOption)) {
+        const QHostAddress address(proxy);
+        if (address.isNull()) {
+            std::fprintf(stderr, "tovrik-server: --trusted-proxy wants an IP address\n");
+            return 2;
+        }
+        options.trustedProxies.push_back(address.toString().toStdString());
     }
     options.stallSeconds = parser.value(stallOption).toDouble(&ok);
     if (!ok || options.stallSeconds < 0) {

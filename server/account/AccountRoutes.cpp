@@ -194,14 +194,15 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
         sendPage(response, 200, "Sign in to Tovrik", loginForm(parameters, {}, {}));
     });
 
-    server.http().Post("/login", [directory](const httplib::Request &request, httplib::Response &response) {
+    server.http().Post("/login", [&server, directory](const httplib::Request &request,
+                                                      httplib::Response &response) {
         const SignInParameters parameters = SignInParameters::of(request);
         if (!parameters.valid())
             return sendInvalidLink(response);
         const std::string email = request.get_param_value("email");
         const std::string password = request.get_param_value("password");
-        const auto signedIn = directory->signInWithPassword(email, password, parameters.state,
-                                                            parameters.codeChallenge, request.remote_addr);
+        const auto signedIn = directory->signInWithPassword(
+            email, password, parameters.state, parameters.codeChallenge, server.clientAddress(request));
         if (!signedIn) {
             return sendRefusedSignIn(
                 response, signedIn.error(), "Sign in to Tovrik",
@@ -223,18 +224,19 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
         sendPage(response, 200, "Your Tovrik account", accountForm({}, {}));
     });
 
-    server.http().Post("/account", [directory](const httplib::Request &request, httplib::Response &response) {
-        const std::string email = request.get_param_value("email");
-        const auto browser =
-            directory->startBrowserSession(email, request.get_param_value("password"), request.remote_addr);
-        if (!browser) {
-            return sendRefusedSignIn(response, browser.error(), "Your Tovrik account",
-                                     [&](const std::string &error) { return accountForm(email, error); });
-        }
-        setBrowserCookie(response, *browser);
-        response.status = 303;
-        response.set_header("Location", "/account");
-    });
+    server.http().Post(
+        "/account", [&server, directory](const httplib::Request &request, httplib::Response &response) {
+            const std::string email = request.get_param_value("email");
+            const auto browser = directory->startBrowserSession(email, request.get_param_value("password"),
+                                                                server.clientAddress(request));
+            if (!browser) {
+                return sendRefusedSignIn(response, browser.error(), "Your Tovrik account",
+                                         [&](const std::string &error) { return accountForm(email, error); });
+            }
+            setBrowserCookie(response, *browser);
+            response.status = 303;
+            response.set_header("Location", "/account");
+        });
 }
 
 void registerApi(Server &server, const std::shared_ptr<AccountDirectory> &directory)

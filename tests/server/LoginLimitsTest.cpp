@@ -164,43 +164,109 @@ TEST_F(LoginLimits, SessionsAndTheirAccessTokensEnd)
     EXPECT_FALSE(directory.acceptsAccessToken(*late)) << "its access tokens end with it";
 }
 
+// The account pages on a running server, for a test's length.
+class LivePages
+{
+public:
+    explicit LivePages(ServerOptions options = {}) : server(options)
+    {
+        registerAccountRoutes(server, accounts.directory);
+        port = server.bind();
+        thread = std::thread([this] { server.run(); });
+        while (!server.http().is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LivePages()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    // A sign-in on `path`, with an X-Forwarded-For header unless `forwardedFor` is empty.
+    httplib::Result attempt(const std::string &path, const std::string &password,
+                            const std::string &forwardedFor = {})
+    {
+        httplib::Client client("127.0.0.1", port);
+        httplib::Headers headers;
+        if (!forwardedFor.empty())
+            headers.emplace("X-Forwarded-For", forwardedFor);
+        return client.Post(path.c_str(), headers, "email=ana%40example.com&password=" + password,
+                           "application/x-www-form-urlencoded");
+    }
+
+    static inline const std::string login =
+        "/login?state=s&redirect_uri=tovrik%3A%2F%2Fauth%2Fcallback&code_challenge=" + challenge;
+
+    TemporaryAccounts accounts{{{"ana@example.com", "right", "tester"}}};
+    Server server;
+    int port = 0;
+    std::thread thread;
+};
+
 // The pages say why a sign-in was refused and when to try again, with the status to match.
 TEST(LoginPages, SayWhenAHeldAddressMayTryAgain)
 {
-    TemporaryAccounts accounts({{"ana@example.com", "right", "tester"}});
-    ServerOptions options;
-    Server server(options);
-    registerAccountRoutes(server, accounts.directory);
-    const int port = server.bind();
-    ASSERT_GT(port, 0);
-    std::thread thread([&server] { server.run(); });
-    while (!server.http().is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    httplib::Client client("127.0.0.1", port);
-    const std::string login =
-        "/login?state=s&redirect_uri=tovrik%3A%2F%2Fauth%2Fcallback&code_challenge=" + challenge;
-    const auto attempt = [&](const std::string &path, const std::string &password) {
-        return client.Post(path.c_str(), "email=ana%40example.com&password=" + password,
-                           "application/x-www-form-urlencoded");
-    };
-    const auto wrong = attempt(login, "wrong");
+    LivePages pages;
+    ASSERT_GT(pages.port, 0);
+    const auto wrong = pages.attempt(LivePages::login, "wrong");
     EXPECT_EQ(wrong->status, 401);
     EXPECT_NE(wrong->body.find("Wrong e-mail address or password."), std::string::npos);
-    const auto wrongAccount = attempt("/account", "wrong");
+    const auto wrongAccount = pages.attempt("/account", "wrong");
     EXPECT_EQ(wrongAccount->status, 401);
     EXPECT_NE(wrongAccount->body.find("Wrong e-mail address or password."), std::string::npos);
     for (int i = 0; i < 3; ++i)
-        attempt(login, "wrong");
-    for (const std::string &path : {login, std::string("/account")}) {
-        const auto held = attempt(path, "right");
+        pages.attempt(LivePages::login, "wrong");
+    for (const std::string &path : {LivePages::login, std::string("/account")}) {
+        const auto held = pages.attempt(path, "right");
         EXPECT_EQ(held->status, 429) << path;
         EXPECT_NE(held->body.find("Too many sign-in attempts. Try again in "), std::string::npos) << path;
         const int retryAfter = std::atoi(held->get_header_value("Retry-After").c_str());
         EXPECT_GT(retryAfter, 0);
         EXPECT_LE(retryAfter, 30);
     }
-    server.stop();
-    thread.join();
 }
+
+// Behind a reverse proxy every client comes from the proxy's address: only a proxy the server
+// trusts may name the client, and only by the address it added itself.
+struct ProxyCase
+{
+    const char *name;
+    bool trusted;
+    const char *guesser; // X-Forwarded-For of five wrong passwords
+    const char *owner;   // X-Forwarded-For of the right one that follows
+    int status;
+};
+
+const ProxyCase proxyCases[] = {
+    {"TheOwnerBehindATrustedProxyIsLetIn", true, "203.0.113.9", "198.51.100.7", 303},
+    {"TheGuesserBehindATrustedProxyIsHeld", true, "203.0.113.9", "203.0.113.9", 429},
+    {"WhatTheClientWroteBeforeTheProxysAddressIsIgnored", true, "198.51.100.7, 203.0.113.9", "198.51.100.7",
+     303},
+    {"WithoutATrustedProxyTheHeaderIsIgnored", false, "203.0.113.9", "198.51.100.7", 429},
+};
+
+void PrintTo(const ProxyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BehindAProxy : public ::testing::TestWithParam<ProxyCase>
+{
+};
+
+TEST_P(BehindAProxy, CountsTheClientsAddress)
+{
+    const ProxyCase &c = GetParam();
+    ServerOptions options;
+    if (c.trusted)
+        options.trustedProxies = {"127.0.0.1"};
+    LivePages pages(options);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages.attempt(LivePages::login, "wrong", c.guesser)->status, 401);
+    EXPECT_EQ(pages.attempt(LivePages::login, "right", c.owner)->status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BehindAProxy, ::testing::ValuesIn(proxyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
