@@ -172,6 +172,8 @@ QSqlDatabase AccountStore::connection()
         // Readers go on while one connection writes, and a write survives a crash once committed.
         if (sqlite)
             run(db, "PRAGMA journal_mode=WAL");
+        else // its notices ("already exists, skipping") would fill the server's log at every start
+            run(db, "SET client_min_messages = warning");
     }
     return db;
 }
@@ -179,44 +181,60 @@ QSqlDatabase AccountStore::connection()
 namespace {
 
 // After a failure: whatever the transaction did is undone, and a connection that no longer
-// answers is closed, so the next use opens it anew (a database server that restarted).
-void recover(QSqlDatabase &db)
+// answers is closed, so the next use opens it anew (a database server that restarted). True when
+// the connection was broken.
+bool recover(QSqlDatabase &db)
 {
     QSqlQuery(db).exec("ROLLBACK");
-    if (!QSqlQuery(db).exec("SELECT 1"))
-        db.close();
+    if (QSqlQuery(db).exec("SELECT 1"))
+        return false;
+    db.close();
+    return true;
 }
 
 } // namespace
 
+// A connection that broke while idle fails at its first statement, before anything was done:
+// that statement is tried once more, on a new connection, so a restart of the database server
+// costs no request.
 template<typename Work> auto AccountStore::changing(Work work)
 {
-    QSqlDatabase db = connection();
-    try {
-        // SQLite takes the write lock at once, so two writers queue instead of one failing.
-        run(db, shared->location.kind == DatabaseLocation::Kind::sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
-        if constexpr (std::is_void_v<std::invoke_result_t<Work, QSqlDatabase &>>) {
-            work(db);
-            run(db, "COMMIT");
-        } else {
-            auto result = work(db);
-            run(db, "COMMIT");
-            return result;
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase db = connection();
+        bool begun = false;
+        try {
+            // SQLite takes the write lock at once, so two writers queue instead of one failing.
+            run(db, shared->location.kind == DatabaseLocation::Kind::sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+            begun = true;
+            if constexpr (std::is_void_v<std::invoke_result_t<Work, QSqlDatabase &>>) {
+                work(db);
+                run(db, "COMMIT");
+                return;
+            } else {
+                auto result = work(db);
+                run(db, "COMMIT");
+                return result;
+            }
+        } catch (const Failure &) {
+            if (recover(db) && !begun && attempt == 0)
+                continue;
+            throw;
         }
-    } catch (const Failure &) {
-        recover(db);
-        throw;
     }
 }
 
+// Reads change nothing: one that met a broken connection is read again on a new one.
 template<typename Work> auto AccountStore::reading(Work work)
 {
-    QSqlDatabase db = connection();
-    try {
-        return work(db);
-    } catch (const Failure &) {
-        recover(db);
-        throw;
+    for (int attempt = 0;; ++attempt) {
+        QSqlDatabase db = connection();
+        try {
+            return work(db);
+        } catch (const Failure &) {
+            if (recover(db) && attempt == 0)
+                continue;
+            throw;
+        }
     }
 }
 

@@ -161,6 +161,39 @@ INSTANTIATE_TEST_SUITE_P(Databases, ServerRestart, ::testing::Values(Backend::sq
                              return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
                          });
 
+// A database that goes away while the server runs costs the requests of that moment an error,
+// which the program retries, but never a refusal, which would sign it out; once the database is
+// back, so is the session, though every connection the server had made is broken.
+TEST(DatabaseOutage, IsAnErrorNotASignOut)
+{
+    QTemporaryDir home;
+    QFile users(home.filePath("users.json"));
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write(R"([{"email": "ana@example.com", "password": "correct horse", "access": "tester"}])");
+    users.close();
+    TemporaryPostgres postgres;
+    ASSERT_TRUE(postgres.running()) << postgres.error().toStdString();
+    ServerRun server(home.path(), {"--users-file", users.fileName(), "--database",
+                                   postgres.url(postgres.createDatabase())});
+    ASSERT_GT(server.port, 0) << server.process.readAllStandardError().toStdString();
+    const std::string session = signIn(server);
+    ASSERT_FALSE(session.empty());
+    httplib::Client client = server.client();
+    const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+
+    postgres.stop();
+    EXPECT_EQ(statusOf(client.Get("/api/auth/get-session", bearer)), 500);
+    EXPECT_EQ(statusOf(client.Get("/api/auth/token", bearer)), 500);
+    postgres.start();
+    ASSERT_TRUE(postgres.running()) << postgres.error().toStdString();
+    // The server's threads find their connections broken, and open them anew without a failure.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(statusOf(httplib::Client("127.0.0.1", server.port).Get("/api/auth/get-session", bearer)),
+                  200);
+        EXPECT_EQ(statusOf(client.Get("/api/auth/token", bearer)), 200);
+    }
+}
+
 // No silent start without the accounts: the server says why in one line and ends with status 1.
 TEST(ServerStart, EndsWithOneLineWhenItsDatabaseCannotBeUsed)
 {

@@ -40,12 +40,22 @@ public:
             trouble = "initdb failed; see " + folder.filePath("log");
             return;
         }
+        start();
+    }
+
+    ~TemporaryPostgres() { stop(); }
+
+    // Starts the server again after stop(), on the same data.
+    void start()
+    {
         pid = spawn({bin + "postgres", "-D", data(), "-k", folder.path(), "-c", "listen_addresses=", "-c",
                      "fsync=off"});
         // Up once it answers on its socket; a server that exits instead has said why in the log.
         for (int tries = 0; tries < 600 && pid > 0; ++tries) {
-            if (answers())
+            if (answers()) {
+                trouble.clear();
                 return;
+            }
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
                 pid = -1;
                 break;
@@ -55,11 +65,12 @@ public:
         trouble = "PostgreSQL did not start; see " + folder.filePath("log");
     }
 
-    ~TemporaryPostgres()
+    void stop()
     {
         if (pid > 0) {
             kill(pid, SIGINT); // a fast shutdown: sessions are ended, nothing kept
             waitpid(pid, nullptr, 0);
+            pid = -1;
         }
     }
 
