@@ -7,6 +7,7 @@
 #include "server/account/AccountStore.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -260,6 +261,18 @@ TEST_P(AccountStoreContract, SeedingLeavesAnUnchangedAccountAndUpdatesAChangedOn
     EXPECT_TRUE(PasswordHash::matches("battery staple", changed->passwordHash));
     EXPECT_FALSE(PasswordHash::matches("correct horse", changed->passwordHash));
     EXPECT_EQ(changed->access, "admin");
+}
+
+// The SQLite file holds password hashes: nobody but the server's user may read it or look into
+// its folder.
+TEST(AccountStoreFile, IsItsOwnersAlone)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("tovrik-server/accounts.sqlite");
+    ASSERT_TRUE(AccountStore::open(DatabaseLocation::sqlite(file)));
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(home.filePath("tovrik-server")).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, AccountStoreContract,
