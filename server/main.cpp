@@ -17,6 +17,45 @@
 #include <cstdio>
 #include <thread>
 
+namespace {
+
+// The accounts in their database (`database`: a PostgreSQL URL, or empty for the SQLite file),
+// with the users file's accounts added or brought up to date; else the exit status, after one
+// line that says why. Without its database the server would sign everyone out at its next start,
+// so it does not run.
+std::expected<std::shared_ptr<AccountDirectory>, int>
+openAccounts(const QString &database, const std::vector<AccountDirectory::User> &users,
+             const AccountDirectory::Settings &settings)
+{
+    DatabaseLocation location = DatabaseLocation::defaultSqlite();
+    if (!database.isEmpty()) {
+        const auto parsed = DatabaseLocation::parse(database);
+        if (!parsed) {
+            std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(parsed.error()));
+            return std::unexpected(2);
+        }
+        location = *parsed;
+    }
+    const auto store = AccountStore::open(location);
+    if (!store) {
+        std::fprintf(stderr, "tovrik-server: cannot use the account database %s\n",
+                     qPrintable(store.error().simplified()));
+        return std::unexpected(1);
+    }
+    const auto accounts = std::make_shared<AccountDirectory>(*store, settings);
+    try {
+        accounts->seed(users);
+        accounts->sweep();
+    } catch (const AccountStore::Failure &failure) {
+        std::fprintf(stderr, "tovrik-server: cannot use the account database: %s\n",
+                     QString::fromStdString(failure.what()).simplified().toUtf8().constData());
+        return std::unexpected(1);
+    }
+    return accounts;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -135,31 +174,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --access-token-seconds wants a positive number\n");
         return 2;
     }
-    DatabaseLocation location = DatabaseLocation::defaultSqlite();
-    if (parser.isSet(databaseOption)) {
-        const auto parsed = DatabaseLocation::parse(parser.value(databaseOption));
-        if (!parsed) {
-            std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(parsed.error()));
-            return 2;
-        }
-        location = *parsed;
-    }
-    // Without its database the server would sign everyone out at its next start: it does not run.
-    const auto store = AccountStore::open(location);
-    if (!store) {
-        std::fprintf(stderr, "tovrik-server: cannot use the account database %s\n",
-                     qPrintable(store.error().simplified()));
-        return 1;
-    }
-    const auto accounts = std::make_shared<AccountDirectory>(*store, accountSettings);
-    try {
-        accounts->seed(users);
-        accounts->sweep();
-    } catch (const AccountStore::Failure &failure) {
-        std::fprintf(stderr, "tovrik-server: %s\n",
-                     QString::fromStdString(failure.what()).simplified().toUtf8().constData());
-        return 1;
-    }
+    const auto accounts = openAccounts(
+        parser.isSet(databaseOption) ? parser.value(databaseOption) : QString(), users, accountSettings);
+    if (!accounts)
+        return accounts.error();
     const auto engine = engineOptions.create(
         parser, [](const char *name) { return qEnvironmentVariable(name); },
         [](const QString &note) { std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(note)); });
@@ -181,7 +199,7 @@ int main(int argc, char **argv)
     Server server(options);
     registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
-    registerAccountRoutes(server, accounts);
+    registerAccountRoutes(server, *accounts);
     if (parser.isSet(updatesOption))
         registerUpdatesRoutes(server, parser.value(updatesOption).toStdString());
 
