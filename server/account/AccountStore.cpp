@@ -92,6 +92,25 @@ void dropConnection(const QString &name)
         QSqlDatabase::removeDatabase(name);
 }
 
+QSqlDatabase addConnection(const DatabaseLocation &location, const QString &name)
+{
+    const bool sqlite = location.kind == DatabaseLocation::Kind::sqlite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", name);
+    if (sqlite) {
+        db.setDatabaseName(location.sqliteFile);
+        db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyMilliseconds));
+    } else {
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setDatabaseName(location.database);
+        db.setConnectOptions(location.connectOptions);
+    }
+    std::lock_guard lock(registryMutex);
+    liveConnections.insert(name);
+    return db;
+}
+
 struct ThreadConnections
 {
     std::vector<QString> names;
@@ -144,24 +163,8 @@ QSqlDatabase AccountStore::connection()
     thread_local const int thread = threads++;
     const QString name = QString("tovrik-accounts-%1-%2").arg(shared->id).arg(thread);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
-    const DatabaseLocation &location = shared->location;
-    const bool sqlite = location.kind == DatabaseLocation::Kind::sqlite;
     if (!db.isValid()) {
-        db = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", name);
-        if (sqlite) {
-            db.setDatabaseName(location.sqliteFile);
-            db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyMilliseconds));
-        } else {
-            db.setHostName(location.host);
-            db.setPort(location.port);
-            db.setUserName(location.user);
-            db.setDatabaseName(location.database);
-            db.setConnectOptions(location.connectOptions);
-        }
-        {
-            std::lock_guard lock(registryMutex);
-            liveConnections.insert(name);
-        }
+        db = addConnection(shared->location, name);
         threadConnections.names.push_back(name);
         std::lock_guard lock(shared->mutex);
         shared->names.push_back(name);
@@ -170,7 +173,7 @@ QSqlDatabase AccountStore::connection()
         if (!db.open())
             throw Failure("cannot open the account database: " + db.lastError().text().toStdString());
         // Readers go on while one connection writes, and a write survives a crash once committed.
-        if (sqlite)
+        if (shared->location.kind == DatabaseLocation::Kind::sqlite)
             run(db, "PRAGMA journal_mode=WAL");
         else // its notices ("already exists, skipping") would fill the server's log at every start
             run(db, "SET client_min_messages = warning");
