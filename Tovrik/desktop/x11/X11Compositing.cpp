@@ -54,6 +54,9 @@ void X11Compositing::readEvents()
     // The owner is asked again rather than read from the event: a compositor that is replaced
     // sends a loss and a gain, and only the end state matters.
     const bool running = ask();
+    // Events that came in with the answer are queued already: the socket will not tell of them.
+    if (XPending(display))
+        QMetaObject::invokeMethod(this, &X11Compositing::readEvents, Qt::QueuedConnection);
     if (running == m_running)
         return;
     m_running = running;
