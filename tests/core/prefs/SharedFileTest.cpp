@@ -270,6 +270,7 @@ TEST_F(SharedFile, OutsideValuesFollowTheReadRulesAndOwnWritesDoNotEchoBack)
     theirs.insert("lining", "mauve");
     theirs.insert("rewriteMenu", QJsonArray({QString("email"), QString("shout")}));
     theirs.remove("turnOffIn");
+    theirs.insert("secondaryLanguage", "ja_JP");
     runShell(R"(printf '%s' "$2" > "$1")", path, QJsonDocument(theirs).toJson());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outside.isEmpty(); }, seenWithinMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prefs->lining() == Lining::navy; }, seenWithinMs));
@@ -279,7 +280,8 @@ TEST_F(SharedFile, OutsideValuesFollowTheReadRulesAndOwnWritesDoNotEchoBack)
     for (const QList<QVariant> &signal : outside)
         announced += signal.at(0).toStringList();
     announced.sort();
-    EXPECT_EQ(announced, QStringList({"lining", "rewriteMenu", "turnOffIn"}));
+    EXPECT_EQ(announced, QStringList({"lining", "rewriteMenu", "secondaryLanguage", "turnOffIn"}));
+    EXPECT_EQ(prefs->secondaryLanguage().code(), "ja") << "normalised as at start";
     EXPECT_EQ(prefs->rewriteMenu().shown(), std::vector<Rewrite::Style>{Rewrite::Style::email});
     EXPECT_TRUE(prefs->turnOffIn().isEmpty()) << "a removed key is absent again";
     EXPECT_TRUE(prefs->translateMenu().shown().empty()) << "an empty list stays an empty list";
