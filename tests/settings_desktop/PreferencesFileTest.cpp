@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/mount.h>
 
 namespace {
@@ -96,7 +98,9 @@ TEST(PreferencesFile, AFullDiskLeavesTheFileAndTheWindowSaysChangesCannotBeSaved
     Element notice;
     EXPECT_TRUE(waitUntil([&] { return bool(notice = unsavedNotice(*host)); }))
         << ScreenReader::names(host->window()).join('\n').toStdString();
-    EXPECT_TRUE(notice.name().contains("No space left on device")) << notice.name().toStdString();
+    // The system's own words for the reason, in the session's language.
+    EXPECT_TRUE(notice.name().endsWith(QString::fromLocal8Bit(strerror(ENOSPC))))
+        << notice.name().toStdString();
     EXPECT_EQ(readFile(file), before);
     EXPECT_TRUE(ScreenReader::named(host->waitFor("Lining"), "Cobalt").isChecked())
         << "the choice stays in use";
