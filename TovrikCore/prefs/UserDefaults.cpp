@@ -71,10 +71,19 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent)
     load();
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
     connect(&m_settle, &QTimer::timeout, this, &UserDefaults::reload);
     watch();
+}
+
+UserDefaults::UserDefaults(QString filePath, QJsonObject values, QObject *parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_values(std::move(values))
+{
+    // None of them is on disk yet.
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        m_unwritten.insert(it.key());
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &UserDefaults::reload);
 }
 
 std::expected<QJsonObject, QString> UserDefaults::decode(const QByteArray &bytes)
@@ -196,6 +205,12 @@ void UserDefaults::announceLater(const QStringList &keys)
 
 void UserDefaults::watch()
 {
+    if (!m_watcher) {
+        m_watcher = std::make_unique<QFileSystemWatcher>();
+        connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+        connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, &m_settle,
+                qOverload<>(&QTimer::start));
+    }
     const QFileInfo file(m_filePath);
     const QString folder = file.absolutePath();
     QStringList wanted;
@@ -207,20 +222,20 @@ void UserDefaults::watch()
         if (QFileInfo(parent).isDir())
             wanted.append(parent);
     }
-    for (const QString &path : m_watcher.directories()) {
+    for (const QString &path : m_watcher->directories()) {
         if (!wanted.contains(path))
-            m_watcher.removePath(path);
+            m_watcher->removePath(path);
     }
     for (const QString &path : wanted) {
-        if (!m_watcher.directories().contains(path))
-            m_watcher.addPath(path);
+        if (!m_watcher->directories().contains(path))
+            m_watcher->addPath(path);
     }
     // An atomic rename puts a new file under the name, and a watch follows the old one: the file
     // is watched afresh every time.
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
     if (file.exists())
-        m_watcher.addPath(m_filePath);
+        m_watcher->addPath(m_filePath);
 }
 
 std::optional<QString> UserDefaults::stringForKey(const QString &key) const
@@ -295,7 +310,7 @@ bool UserDefaults::write()
         return fail(QStringLiteral("the folder %1 could not be made").arg(folder));
     {
         const FolderLock lock(folder);
-        DiskRead disk = readDisk();
+        const DiskRead disk = readDisk();
         if (disk.state == DiskState::damaged) {
             // Someone left a file that cannot be read: kept aside, never written over.
             if (!moveAside(disk.problem))

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <expected>
+#include <memory>
 #include <optional>
 
 // The user's stored settings: one JSON object in one file, kept in memory and written atomically
@@ -31,6 +32,9 @@ class UserDefaults final : public QObject
 public:
     // Loads `filePath`; a missing file is an empty store and is not created until the first write.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
+    // A store holding `values` (as decode() gives them), written to `filePath` at the first change
+    // and watched from then on.
+    UserDefaults(QString filePath, QJsonObject values, QObject *parent = nullptr);
 
     // The values in a preferences file's bytes; why they cannot be read when they are not one
     // JSON object.
@@ -99,6 +103,7 @@ private:
     QJsonObject m_disk;
     // Keys set here and not yet on disk (their write failed, or is under way).
     QSet<QString> m_unwritten;
-    QFileSystemWatcher m_watcher;
+    // Made on first use, so a store that is only read needs no watch.
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
     QTimer m_settle;
 };
