@@ -63,9 +63,6 @@ public:
     bool setStringArray(const QString &key, const QStringList &value);
     bool setBool(const QString &key, bool value);
 
-    // Reads the file now instead of waiting for the watcher: what changed on disk is taken in.
-    void reload();
-
 signals:
     // Someone else changed these keys on disk; the getters already give the new values. Never
     // sent for the program's own writes.
@@ -82,6 +79,8 @@ private:
     };
 
     void load();
+    // Reads the file again after the watcher saw it change; what changed on disk is taken in.
+    void reload();
     DiskRead readDisk() const;
     bool moveAside(const QString &problem);
     // Takes in the keys that changed on disk since the program last read or wrote it; the keys
