@@ -186,11 +186,6 @@ bool isLost(Display *display)
     });
 }
 
-bool happened()
-{
-    return gone.load();
-}
-
 void endIfGone()
 {
     if (gone.load())

@@ -35,8 +35,6 @@ void forget(Display *display);
 
 // Whether this connection of ours broke; a loop on it then ends.
 bool isLost(Display *display);
-// Whether any X connection of the process broke.
-bool happened();
 // Ends the process (see above) when the display has gone; returns otherwise. For the main thread's
 // steps that would wait for a thread or a process that needs the display (the quit's hand-over of
 // the clipboard, joining the clipboard owner's thread).
