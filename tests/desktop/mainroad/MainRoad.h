@@ -40,6 +40,8 @@ public:
         // The address the program is given, made from the server's (e.g. a proxy in front of the
         // server); the server's own when not set.
         std::function<QUrl(const QUrl &server)> programServer;
+        // The program to run, when not the build folder's (e.g. a copy in an installed layout).
+        QString program;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -85,6 +87,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_program;
+    QString m_programPath;
     QProcessEnvironment m_environment;
     QString m_log;
     QUrl m_serverURL;
