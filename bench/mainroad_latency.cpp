@@ -510,10 +510,10 @@ void printToolkit(const char *name, const Floor &floor, const Road &road)
     printLine(QStringLiteral("server's done -> text in the field"), road.doneToField);
     printStages(road.back);
     printLine(QStringLiteral("a key down after the gesture -> text in the field"), road.keyToField);
+    std::printf("  (the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
     std::printf(" after the job, off its way (the keeper takes the user's clipboard over):\n");
     printLine(QStringLiteral("hand-off on the program's main thread"), road.handOff);
     printLine(QStringLiteral("hand-off -> the keeper holds the clipboard"), road.handOffToHeld);
-    std::printf("  (the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
     if (floorIn > 0 && !road.releaseToRequest.values.empty()) {
         std::printf(" program / floor, way in: median %.2fx   p95 %.2fx\n",
                     road.releaseToRequest.median() / floorIn, road.releaseToRequest.p95() / floorIn);

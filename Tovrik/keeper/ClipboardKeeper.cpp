@@ -83,6 +83,7 @@ void ClipboardKeeper::accept()
         }
         m_programs.insert(socket, {});
         m_hadProgram = true;
+        socket->write(KeeperProtocol::encode(KeeperProtocol::Answer{0, false, m_owner->window()}));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropped(socket); });
     }

@@ -53,6 +53,7 @@ KeeperLink::KeeperLink(QObject *parent)
     });
     connect(m_socket, &QLocalSocket::disconnected, this, [this] {
         m_pid = 0;
+        m_window = 0;
         m_reader = {};
         m_lastAnswer.reset();
         if (QCoreApplication::closingDown())
@@ -114,6 +115,7 @@ void KeeperLink::onConnected()
         return;
     }
     m_pid = pid;
+    m_attempts = 0;
     qCInfo(lcKeeper) << "the clipboard keeper runs, pid" << pid;
 }
 
@@ -161,6 +163,10 @@ void KeeperLink::readAnswers()
         const auto answer = KeeperProtocol::decodeAnswer(*body);
         if (!answer)
             continue;
+        if (answer->generation == 0) {
+            m_window = answer->window;
+            continue;
+        }
         m_lastAnswer = answer;
         emit answered(*answer);
     }

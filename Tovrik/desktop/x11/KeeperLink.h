@@ -29,6 +29,8 @@ public:
     bool connected() const;
     // The keeper's process id while connected, else 0.
     qint64 keeperPid() const { return connected() ? m_pid : 0; }
+    // The window the keeper holds clipboards by, once it greeted us; else 0.
+    quint64 keeperWindow() const { return connected() ? m_window : 0; }
 
     // Hands the keeper a clipboard to hold while `expectedOwner` (our window) still holds it; the
     // hold's generation, or 0 when there is no keeper to hand it to.
@@ -51,6 +53,7 @@ private:
     std::optional<KeeperProtocol::Answer> m_lastAnswer;
     quint64 m_generation = 0;
     qint64 m_pid = 0;
+    quint64 m_window = 0;
     bool m_spawned = false;
     int m_attempts = 0;
     int m_restarts = 0;

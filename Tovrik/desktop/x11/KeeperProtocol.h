@@ -30,6 +30,7 @@ struct Hold
 };
 
 // Keeper -> program: whether the keeper took the clipboard for that hold, and with which window.
+// Generation 0 greets a program as it connects, with the window the keeper holds clipboards by.
 struct Answer
 {
     quint64 generation = 0;

@@ -129,7 +129,7 @@ void QtPasteboard::setContents(QMimeData *data)
         return;
     }
     settleHandOff();
-    m_keeperWindow = 0;
+    m_handedToKeeper = false;
     std::unique_ptr<QMimeData> held(data);
     QHash<QByteArray, QString> formats;
     const quint64 ownership = m_owner->own(SelectionOwner::targetsOf(formatsOf(*held), &formats));
@@ -159,16 +159,34 @@ bool QtPasteboard::ownsContents() const
 
 bool QtPasteboard::keeperHoldsOurs() const
 {
-    return m_keeperWindow && m_x && XGetSelectionOwner(m_x->display(), m_clipboardAtom) == m_keeperWindow;
+    // Also while the hand-off is under way: the keeper's taking over is no copy by another program.
+    const quint64 keeper = m_keeper ? m_keeper->keeperWindow() : 0;
+    return m_handedToKeeper && keeper && m_x && XGetSelectionOwner(m_x->display(), m_clipboardAtom) == keeper;
+}
+
+void QtPasteboard::setWatched(bool watched)
+{
+    // A hand-off already under way ends before the watch begins (it is rare: it follows a job by
+    // half a second).
+    if (watched && m_watched++ == 0 && m_handOffGeneration && m_keeper &&
+        !m_keeper->waitForAnswer(m_handOffGeneration, handOffSettleMs))
+        qCWarning(lcPasteboard) << "the clipboard keeper did not answer a hand-off in time";
+    if (!watched)
+        --m_watched;
 }
 
 void QtPasteboard::handOff()
 {
     if (!m_keeper || !m_held || !m_owner->owns())
         return;
+    if (m_watched > 0) {
+        m_handOffTimer.start(); // after the job has seen its copy
+        return;
+    }
     StageTrace::mark("keeper hand-off");
     m_handOffGeneration = m_keeper->hand(formatsOf(*m_held), m_owner->window());
-    if (m_handOffGeneration)
+    m_handedToKeeper = m_handOffGeneration != 0;
+    if (m_handedToKeeper)
         StageTrace::mark("clipboard handed to the keeper");
 }
 
@@ -188,10 +206,10 @@ void QtPasteboard::onKeeperAnswer(const KeeperProtocol::Answer &answer)
         return;
     m_handOffGeneration = 0;
     if (!answer.held) {
+        m_handedToKeeper = false;
         qCInfo(lcPasteboard) << "the clipboard keeper did not take the clipboard: it changed meanwhile";
         return;
     }
-    m_keeperWindow = answer.window;
     StageTrace::mark("clipboard held by the keeper");
     qCDebug(lcPasteboard) << "the clipboard keeper holds the clipboard";
 }

@@ -72,6 +72,7 @@ private:
     void onKeeperAnswer(const KeeperProtocol::Answer &answer);
     // Whether the keeper holds the contents we last wrote, as the X server tells now.
     bool keeperHoldsOurs() const;
+    void setWatched(bool watched) override;
 
     QClipboard *m_clipboard;
     quint64 m_changes = 0;
@@ -86,8 +87,9 @@ private:
 
     KeeperLink *m_keeper = nullptr;
     QTimer m_handOffTimer;
-    // The hand-off under way (0: none), and the keeper's window once it holds our contents.
+    // The hand-off under way (0: none); whether the keeper was handed what we wrote last.
     quint64 m_handOffGeneration = 0;
-    quint64 m_keeperWindow = 0;
+    bool m_handedToKeeper = false;
+    int m_watched = 0;
     unsigned long m_clipboardAtom = 0;
 };
