@@ -54,6 +54,7 @@ bool ClipboardKeeper::start(const QString &socketPath)
     XFixesSelectSelectionInput(display, DefaultRootWindow(display), m_clipboard, ownerChanges);
     XFixesSelectSelectionInput(display, DefaultRootWindow(display), m_managerSelection, ownerChanges);
     XFlush(display);
+    m_fixesEvent = fixesEvent;
     m_notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ClipboardKeeper::watch);
 
@@ -94,12 +95,15 @@ void ClipboardKeeper::readFrom(QLocalSocket *socket)
     const auto found = m_programs.find(socket);
     if (found == m_programs.end())
         return;
-    found->append(socket->readAll());
-    while (const auto body = found->next()) {
-        if (const auto request = KeeperProtocol::decodeHold(*body))
+    found->reader.append(socket->readAll());
+    while (const auto body = found->reader.next()) {
+        if (const auto request = KeeperProtocol::decodeHold(*body)) {
+            found->window = request->expectedOwner;
+            m_programWindows.insert(request->expectedOwner);
             hold(socket, *request);
+        }
     }
-    if (found->broken()) {
+    if (found->reader.broken()) {
         report("a program sent more than a clipboard can hold: its connection is closed");
         socket->abort();
     }
@@ -111,6 +115,8 @@ void ClipboardKeeper::hold(QLocalSocket *socket, const KeeperProtocol::Hold &req
                                            static_cast<unsigned long>(request.expectedOwner));
     // A refusal means someone copied something newer: whatever was held before is gone too.
     m_holding = ownership != 0;
+    m_lentTo = 0;
+    m_formats = m_holding ? request.formats : KeeperProtocol::Formats();
     socket->write(
         KeeperProtocol::encode(KeeperProtocol::Answer{request.generation, m_holding, m_owner->window()}));
     socket->flush();
@@ -120,13 +126,13 @@ void ClipboardKeeper::dropped(QLocalSocket *socket)
 {
     m_programs.remove(socket);
     socket->deleteLater();
-    if (!m_programs.isEmpty())
-        return;
-    if (m_holding) {
+    if (m_programs.isEmpty() && m_holding) {
         report("the program is gone: the keeper holds the clipboard");
         askManager();
     }
-    quitWhenUnneeded();
+    // The program's end may be queued on the watch connection already, read there by a round trip:
+    // the socket would not show it again.
+    watch();
 }
 
 void ClipboardKeeper::askManager()
@@ -176,24 +182,75 @@ void ClipboardKeeper::watch()
                 closeManagerRequest(m_managerSaved ? "the clipboard manager saved the clipboard"
                                                    : "the clipboard manager did not save the clipboard: the "
                                                      "keeper holds it");
+            } else if (event.type == m_fixesEvent + XFixesSelectionNotify) {
+                const auto &notice = reinterpret_cast<const XFixesSelectionNotifyEvent &>(event);
+                if (notice.selection == m_clipboard)
+                    noteOwner(notice.owner);
             }
         }
         if (m_requestor != None && XGetSelectionOwner(display, m_managerSelection) == None)
             closeManagerRequest(
                 "the clipboard manager ended before it saved the clipboard: the keeper holds it");
-        // Any other owner is a newer copy, or the manager holding what it saved. Qt's own change
-        // signal would miss a newer copy stamped with the very time of ours: the server's owner
-        // is what counts.
-        if (m_holding && (XGetSelectionOwner(display, m_clipboard) != m_owner->window() || m_managerSaved)) {
+        // Once the manager holds what it saved, the keeper's copy is of no more use.
+        if (m_managerSaved) {
             m_holding = false;
-            closeManagerRequest("the clipboard has a new owner: the clipboard manager or a newer copy");
+            m_lentTo = 0;
+            m_formats.clear();
         }
+        takeBackWhenOrphaned();
     } while (XPending(display));
     quitWhenUnneeded();
 }
 
+void ClipboardKeeper::noteOwner(unsigned long owner)
+{
+    // Every change of owner, in the server's order, so that a program that took the clipboard and
+    // ended at once is still seen taking it. Qt's own change signal would miss a newer copy stamped
+    // with the very time of ours.
+    if (owner == m_owner->window()) {
+        m_holding = !m_formats.isEmpty();
+        m_lentTo = 0;
+        return;
+    }
+    if (owner == None) // its holder ended: the program the clipboard was lent to, if any
+        return;
+    const bool held = m_holding;
+    m_holding = false;
+    // Lent to a program of ours for a moment; anyone else's copy is newer than ours.
+    m_lentTo = (held || m_lentTo) && m_programWindows.contains(owner) ? owner : 0;
+    if (!m_lentTo)
+        m_formats.clear();
+    if (held)
+        closeManagerRequest("the clipboard has a new owner: the clipboard manager or a newer copy");
+}
+
+bool ClipboardKeeper::isConnectedProgramWindow(quint64 window) const
+{
+    for (const Program &program : m_programs)
+        if (window && program.window == window)
+            return true;
+    return false;
+}
+
+void ClipboardKeeper::takeBackWhenOrphaned()
+{
+    // The program's end reaches the X server and the socket in either order: both look.
+    if (!m_lentTo || isConnectedProgramWindow(m_lentTo) ||
+        XGetSelectionOwner(m_watch->display(), m_clipboard) != None)
+        return;
+    m_lentTo = 0;
+    m_holding = m_owner->own(SelectionOwner::targetsOf(m_formats), 0UL) != 0;
+    if (!m_holding) {
+        m_formats.clear();
+        return;
+    }
+    report("the program ended while it held the clipboard: the keeper holds it again");
+    if (m_programs.isEmpty())
+        askManager();
+}
+
 void ClipboardKeeper::quitWhenUnneeded()
 {
-    if (m_hadProgram && m_programs.isEmpty() && !m_holding)
+    if (m_hadProgram && m_programs.isEmpty() && !m_holding && !m_lentTo)
         QCoreApplication::exit(0);
 }

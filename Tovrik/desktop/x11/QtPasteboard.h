@@ -46,9 +46,9 @@ public:
     // How long the quick read waits for the owner before the ordinary read takes over.
     static constexpr int quickReadTimeoutMs = 1000;
 
-    // How long after a write for the user the keeper is handed it: after the job's own steps (a
-    // put-back on the way in is usually followed by the paste, which replaces it anyway).
-    static constexpr int handOffDelayMs = 500;
+    // How long after a write for the user the keeper is handed it: past a job's timed steps (its
+    // request is out by then), and a paste that follows at once replaces it before any hand-off.
+    static constexpr int handOffDelayMs = 250;
     // How long a write waits, at most, for the keeper's answer to a hand-off still under way, so that
     // the keeper never takes the clipboard over contents written after it.
     static constexpr int handOffSettleMs = 1000;
