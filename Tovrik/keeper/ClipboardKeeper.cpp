@@ -115,6 +115,7 @@ void ClipboardKeeper::hold(QLocalSocket *socket, const KeeperProtocol::Hold &req
                                            static_cast<unsigned long>(request.expectedOwner));
     // A refusal means someone copied something newer: whatever was held before is gone too.
     m_holding = ownership != 0;
+    m_managerSaved = false; // what a manager saved earlier is not this
     m_lentTo = 0;
     m_formats = m_holding ? request.formats : KeeperProtocol::Formats();
     socket->write(

@@ -166,8 +166,8 @@ bool QtPasteboard::keeperHoldsOurs() const
 
 void QtPasteboard::setWatched(bool watched)
 {
-    // A hand-off already under way ends before the watch begins (it is rare: it follows a job by
-    // half a second).
+    // A hand-off already under way ends before the watch begins (rare: it comes a quarter second
+    // after a put-back).
     if (watched && m_watched++ == 0 && m_handOffGeneration && m_keeper &&
         !m_keeper->waitForAnswer(m_handOffGeneration, handOffSettleMs))
         qCWarning(lcPasteboard) << "the clipboard keeper did not answer a hand-off in time";
