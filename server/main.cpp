@@ -6,11 +6,13 @@
 #include "server/UpdatesRoutes.h"
 #include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
+#include "server/http/DescriptorLimit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -49,8 +51,16 @@ int main(int argc, char **argv)
         "300");
     const QCommandLineOption updatesOption(
         "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
+    const QCommandLineOption maxConnectionsOption(
+        "max-connections", "Open connections at most (default 8192, lowered to what the file limit allows).",
+        "count", "8192");
+    const QCommandLineOption perAddressOption(
+        "max-connections-per-address",
+        "Open connections from one client address at most (default 512; behind a reverse proxy, every "
+        "client has the proxy's address).",
+        "count", "512");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption, updatesOption});
+                       accessLifetimeOption, updatesOption, maxConnectionsOption, perAddressOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -68,6 +78,24 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --stall-seconds wants a number of seconds\n");
         return 2;
     }
+    options.limits.maxConnections = parser.value(maxConnectionsOption).toULongLong(&ok);
+    if (!ok || options.limits.maxConnections == 0) {
+        std::fprintf(stderr, "tovrik-server: --max-connections wants a positive number\n");
+        return 2;
+    }
+    options.limits.maxConnectionsPerAddress = parser.value(perAddressOption).toULongLong(&ok);
+    if (!ok || options.limits.maxConnectionsPerAddress == 0) {
+        std::fprintf(stderr, "tovrik-server: --max-connections-per-address wants a positive number\n");
+        return 2;
+    }
+    const std::size_t affordable = raiseDescriptorLimit();
+    if (options.limits.maxConnections > affordable) {
+        std::fprintf(stderr, "tovrik-server: the open-file limit allows %zu connections, not %zu\n",
+                     affordable, options.limits.maxConnections);
+        options.limits.maxConnections = affordable;
+    }
+    options.limits.maxConnectionsPerAddress =
+        std::min(options.limits.maxConnectionsPerAddress, options.limits.maxConnections);
     // The token never comes from the command line, where every user of the machine can read it.
     if (parser.isSet(tokenOption)) {
         QFile file(parser.value(tokenOption));

@@ -10,12 +10,16 @@ struct EngineRun::Shared
     std::condition_variable arrived;
     std::deque<Event> events;
     bool cancelled = false;
+    std::function<void()> wake;
 
     void push(Event event)
     {
         {
             std::lock_guard lock(mutex);
             events.push_back(std::move(event));
+            // Under the lock, so that a cancel that has returned is never followed by a wake.
+            if (wake)
+                wake();
         }
         arrived.notify_all();
     }
@@ -83,6 +87,7 @@ void EngineRun::cancel()
     {
         std::lock_guard lock(shared->mutex);
         shared->cancelled = true;
+        shared->wake = nullptr;
     }
     shared->arrived.notify_all();
 }
@@ -95,4 +100,14 @@ std::optional<EngineRun::Event> EngineRun::next(std::chrono::milliseconds wait)
     Event event = std::move(shared->events.front());
     shared->events.pop_front();
     return event;
+}
+
+void EngineRun::setWake(std::function<void()> wake)
+{
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled)
+        return;
+    shared->wake = std::move(wake);
+    if (shared->wake && !shared->events.empty())
+        shared->wake();
 }

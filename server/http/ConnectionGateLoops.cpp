@@ -1,0 +1,341 @@
+// The gate's two kinds of thread: the front thread, which reads requests and writes deferred
+// replies for every connection, and the workers, which run the handlers.
+#include "server/http/ConnectionGate.h"
+
+#include "server/http/GuardedHttpServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+using namespace gate;
+
+namespace {
+
+// A deferred reply is asked this often even without a wake, for limits of its own (a stall's end).
+constexpr auto recheckInterval = std::chrono::milliseconds(250);
+// A deferred reply is not asked for more while this much of it waits for a slow reader.
+constexpr std::size_t outboundBound = 64 * 1024;
+
+// The request a worker is serving, so that its handler can defer the reply.
+struct WorkerTurn
+{
+    RequestStream *stream = nullptr;
+    std::shared_ptr<DeferredReply> deferred;
+    bool closeRequested = false;
+};
+thread_local WorkerTurn *currentTurn = nullptr;
+
+std::size_t pending(const Connection &connection)
+{
+    return connection.outbound.size() - connection.outboundSent;
+}
+
+// Sends what the socket takes now; false when the connection failed.
+bool flush(Connection &connection)
+{
+    while (pending(connection) > 0) {
+        const ssize_t n = ::send(connection.fd, connection.outbound.data() + connection.outboundSent,
+                                 pending(connection), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            connection.outboundSent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        return false;
+    }
+    if (connection.outboundSent == connection.outbound.size()) {
+        connection.outbound.clear();
+        connection.outboundSent = 0;
+    } else if (connection.outboundSent > outboundBound) {
+        connection.outbound.erase(0, connection.outboundSent);
+        connection.outboundSent = 0;
+    }
+    return true;
+}
+
+short eventsFor(const Connection &connection)
+{
+    if (!connection.reply)
+        return POLLIN | POLLRDHUP;
+    // While a reply is under way the next request may already arrive; it waits in the socket.
+    return POLLRDHUP | (pending(connection) > 0 ? POLLOUT : 0);
+}
+
+Clock::time_point nextTimeOf(const Connection &connection)
+{
+    if (!connection.reply)
+        return connection.deadline;
+    return pending(connection) > 0 ? std::min(connection.recheck, connection.deadline) : connection.recheck;
+}
+
+} // namespace
+
+bool ConnectionGate::defer(const httplib::Request &request, std::shared_ptr<DeferredReply> reply)
+{
+    if (!currentTurn || currentTurn->deferred)
+        return false;
+    currentTurn->deferred = std::move(reply);
+    currentTurn->closeRequested = request.get_header_value("Connection") == "close";
+    currentTurn->stream->discardWrites();
+    return true;
+}
+
+bool ConnectionGate::deferredOnThisThread()
+{
+    return currentTurn && currentTurn->deferred;
+}
+
+// Takes what the socket holds, never more than the request being read may still need.
+// False when the connection failed.
+bool ConnectionGate::receive(Connection &connection)
+{
+    char chunk[64 * 1024];
+    for (;;) {
+        std::size_t want = sizeof chunk;
+        if (!connection.draining) {
+            const std::size_t bound = connection.head
+                                          ? connection.head->headLength + connection.head->contentLength
+                                          : limits.maxHeadBytes + 8;
+            if (connection.buffer.size() >= bound)
+                return true;
+            want = std::min(want, bound - connection.buffer.size());
+        }
+        const ssize_t n = ::recv(connection.fd, chunk, want, 0);
+        if (n > 0) {
+            if (connection.draining)
+                connection.drained += std::size_t(n);
+            else
+                connection.buffer.append(chunk, std::size_t(n));
+            continue;
+        }
+        if (n == 0) {
+            connection.peerClosed = true;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+ConnectionGate::Next ConnectionGate::evaluate(std::unique_ptr<Connection> &connection, Clock::time_point now)
+{
+    Connection &c = *connection;
+    if (c.draining)
+        return c.peerClosed || c.drained > drainBytes ? Next::drop : Next::keep;
+    if (!c.head) {
+        if (c.buffer.empty())
+            return c.peerClosed ? Next::drop : Next::keep;
+        if (!c.started) {
+            c.started = true;
+            c.deadline = now + limits.requestTimeout;
+        }
+        const std::size_t from = c.scanned > 3 ? c.scanned - 3 : 0;
+        if (c.buffer.find("\r\n\r\n", from) == std::string::npos && c.buffer.size() < limits.maxHeadBytes) {
+            c.scanned = c.buffer.size();
+            return c.peerClosed ? Next::drop : Next::keep;
+        }
+        RequestHead head = RequestHead::read(c.buffer, limits);
+        c.scanned = c.buffer.size();
+        if (head.verdict == RequestHead::Verdict::incomplete)
+            return c.peerClosed ? Next::drop : Next::keep;
+        if (head.verdict == RequestHead::Verdict::refused) {
+            refuse(c, head.status, head.code, head.message);
+            return Next::keep;
+        }
+        if (head.contentLength > 0 && !reserve(c, head.contentLength)) {
+            refuse(c, 503, "busy", "the server is busy; try again");
+            return Next::keep;
+        }
+        c.head = std::move(head);
+        if (c.head->expectsContinue && c.buffer.size() < c.head->headLength + c.head->contentLength)
+            sendNow(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    const std::size_t total = c.head->headLength + c.head->contentLength;
+    if (c.buffer.size() < total)
+        return c.peerClosed ? Next::drop : Next::keep;
+    Job job;
+    job.request = std::move(c.head->forwardedHead);
+    job.request.append(c.buffer, c.head->headLength, c.head->contentLength);
+    c.buffer.erase(0, total);
+    c.head.reset();
+    c.scanned = 0;
+    c.started = false;
+    job.connection = std::move(connection);
+    {
+        std::lock_guard lock(jobsMutex);
+        jobs.push_back(std::move(job));
+    }
+    jobsReady.notify_one();
+    return Next::dispatched;
+}
+
+void ConnectionGate::beginReply(Connection &connection)
+{
+    connection.woken = std::make_shared<std::atomic<bool>>(true); // it may hold something already
+    connection.recheck = Clock::now();
+    connection.reply->start([this, woken = connection.woken] {
+        woken->store(true);
+        wake();
+    });
+}
+
+// Pulls what the deferred reply has and writes what the socket takes. False when the connection
+// is to be closed; once the reply is out and the connection stays, it reads requests again.
+bool ConnectionGate::stepReply(Connection &c, short revents, Clock::time_point now)
+{
+    if (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+        return false; // the client left: the reply is abandoned with the connection
+    const std::size_t sentBefore = c.outboundSent;
+    const std::size_t pendingBefore = pending(c);
+    const bool woken = c.woken->exchange(false);
+    if (!c.replyComplete && (woken || now >= c.recheck) && pending(c) < outboundBound) {
+        c.recheck = now + recheckInterval;
+        DeferredReply::Pulled pulled = c.reply->pull();
+        using State = DeferredReply::Pulled::State;
+        bool whole = false;
+        if (pulled.head && !c.headSent) {
+            c.outbound += replyHead(*pulled.head, c.closeAfter, limits);
+            c.headSent = true;
+            whole = pulled.head->wholeBody.has_value();
+        }
+        if (whole) {
+            c.replyComplete = true;
+        } else if (c.headSent) {
+            appendChunk(c.outbound, pulled.body);
+            if (pulled.state == State::finished)
+                c.outbound += lastChunk;
+            if (pulled.state != State::more)
+                c.replyComplete = true;
+            c.cutAfter = pulled.state == State::cut;
+        } else if (pulled.state != State::more) {
+            c.replyComplete = c.cutAfter = true; // ended before it had a head: nothing to say
+        }
+    }
+    if (!flush(c))
+        return false;
+    if (pending(c) > 0) {
+        // A reader that takes nothing for the write time-out is given up on.
+        if (c.outboundSent != sentBefore || pendingBefore == 0)
+            c.deadline = now + limits.writeTimeout;
+        else if (now >= c.deadline)
+            return false;
+        return true;
+    }
+    if (!c.replyComplete)
+        return true;
+    if (c.cutAfter || c.closeAfter || stopping)
+        return false;
+    c.reply->abandon(false);
+    c.reply.reset();
+    c.woken.reset();
+    c.headSent = c.replyComplete = false;
+    c.deadline = now + limits.idleTimeout;
+    return true;
+}
+
+void ConnectionGate::runFront()
+{
+    Held held;
+    std::vector<pollfd> polled;
+    while (!stopping) {
+        takeInbox(held);
+        polled.assign(1, pollfd{wakeFd, POLLIN, 0});
+        Clock::time_point nearest = Clock::now() + std::chrono::seconds(1);
+        for (const auto &connection : held) {
+            polled.push_back(pollfd{connection->fd, eventsFor(*connection), 0});
+            nearest = std::min(nearest, nextTimeOf(*connection));
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nearest - Clock::now());
+        ::poll(polled.data(), polled.size(), int(std::clamp<long long>(wait.count() + 1, 0, 1000)));
+        if (polled[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(wakeFd, &count, sizeof count);
+        }
+        const Clock::time_point now = Clock::now();
+        Held kept;
+        kept.reserve(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            auto &connection = held[i];
+            short revents = polled[i + 1].revents;
+            if (connection->reply) {
+                if (!stepReply(*connection, revents, now)) {
+                    drop(*connection);
+                    continue;
+                }
+                if (connection->reply) {
+                    kept.push_back(std::move(connection));
+                    continue;
+                }
+                revents = 0; // the reply is out: a request that came meanwhile is read next round
+            }
+            bool ok = true;
+            if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))
+                ok = receive(*connection);
+            const Next next = ok ? evaluate(connection, now) : Next::drop;
+            if (next == Next::dispatched)
+                continue;
+            if (next == Next::keep && now >= connection->deadline) {
+                // A started request that did not arrive in time is told so; an idle
+                // connection just closes.
+                if (connection->started && !connection->draining)
+                    sendNow(connection->fd, refusalReply(408, "timeout", "the request came too slowly"));
+                drop(*connection);
+                continue;
+            }
+            if (next == Next::drop) {
+                drop(*connection);
+                continue;
+            }
+            kept.push_back(std::move(connection));
+        }
+        held = std::move(kept);
+    }
+    for (auto &connection : held)
+        drop(*connection);
+}
+
+void ConnectionGate::runWorker()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(jobsMutex);
+            jobsReady.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        Connection &connection = *job.connection;
+        const bool lastOne =
+            ++connection.served >= limits.maxRequestsPerConnection || connection.peerClosed || stopping;
+        RequestStream stream(connection, std::move(job.request), limits.writeTimeout);
+        WorkerTurn turn{&stream, nullptr, false};
+        currentTurn = &turn;
+        bool closedByClient = false;
+        const bool ok = server.serve(stream, lastOne, closedByClient);
+        currentTurn = nullptr;
+        release(connection);
+        if (turn.deferred) {
+            // The handler is done; the front thread writes the reply from here on.
+            connection.reply = std::move(turn.deferred);
+            connection.closeAfter = lastOne || closedByClient || turn.closeRequested;
+            hand(std::move(job.connection));
+            continue;
+        }
+        if (!ok || closedByClient || lastOne || stream.broken() || stopping) {
+            drop(connection);
+            continue;
+        }
+        connection.deadline = Clock::now() + limits.idleTimeout;
+        hand(std::move(job.connection));
+    }
+}
