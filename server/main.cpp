@@ -6,6 +6,7 @@
 #include "server/UpdatesRoutes.h"
 #include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
+#include "server/engines/EngineThreads.h"
 #include "server/http/DescriptorLimit.h"
 
 #include <QCommandLineParser>
@@ -160,6 +161,10 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Threads for the streams a team's server holds at once (each waits on its model), so that a
+    // burst of rewrites does not wait for threads to start.
+    EngineThreads::keepReady(std::min<std::size_t>(options.limits.maxConnections, 1024));
 
     Server server(options);
     registerRewriteRoutes(server, *engine);

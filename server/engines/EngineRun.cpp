@@ -1,5 +1,6 @@
 #include "server/engines/EngineRun.h"
 #include "server/LogText.h"
+#include "server/engines/EngineThreads.h"
 
 #include <cstdio>
 #include <thread>
@@ -56,7 +57,7 @@ std::unique_ptr<EngineRun> EngineRun::start(std::shared_ptr<const RewriteEngine>
                                             RewriteRequest request)
 {
     auto shared = std::make_shared<Shared>();
-    std::thread([engine = std::move(engine), request = std::move(request), shared] {
+    EngineThreads::run([engine = std::move(engine), request = std::move(request), shared] {
         QueueOutput output(shared);
         std::expected<EngineDone, EngineError> result;
         try {
@@ -73,7 +74,7 @@ std::unique_ptr<EngineRun> EngineRun::start(std::shared_ptr<const RewriteEngine>
                          logText(result.error().code).c_str(), logText(result.error().message).c_str());
             shared->push({Event::Kind::error, {}, {}, result.error()});
         }
-    }).detach();
+    });
     return std::unique_ptr<EngineRun>(new EngineRun(std::move(shared)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,8 +13,13 @@
 using namespace gate;
 
 ConnectionGate::ConnectionGate(GuardedHttpServer &server)
-    : server(server), limits(server.limits()), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : server(server), limits(server.limits()), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      epollFd(::epoll_create1(EPOLL_CLOEXEC))
 {
+    epoll_event wakeEvent{};
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.fd = wakeFd;
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wakeEvent);
     front = std::thread([this] { runFront(); });
     for (std::size_t i = 0; i < std::max<std::size_t>(1, limits.workers); ++i)
         workers.emplace_back([this] { runWorker(); });
@@ -23,6 +29,7 @@ ConnectionGate::~ConnectionGate()
 {
     shutdown();
     ::close(wakeFd);
+    ::close(epollFd);
 }
 
 void ConnectionGate::shutdown()
@@ -83,9 +90,9 @@ void ConnectionGate::hand(std::unique_ptr<Connection> connection)
     wake();
 }
 
-void ConnectionGate::takeInbox(Held &held)
+void ConnectionGate::takeInbox()
 {
-    Held returned, arrived;
+    Queue returned, arrived;
     {
         std::lock_guard lock(inboxMutex);
         returned.swap(inbox);
@@ -94,20 +101,20 @@ void ConnectionGate::takeInbox(Held &held)
     for (auto &connection : returned) {
         if (connection->reply && !connection->woken)
             beginReply(*connection);
-        held.push_back(std::move(connection));
+        hold(std::move(connection));
     }
     for (auto &connection : arrived)
-        admit(held, std::move(connection));
+        admit(std::move(connection));
 }
 
 // Decided on this thread, which alone holds the idle connections that may make room.
-void ConnectionGate::admit(Held &held, std::unique_ptr<Connection> connection)
+void ConnectionGate::admit(std::unique_ptr<Connection> connection)
 {
     const char *refusal = nullptr;
     if (connectionsFrom(connection->remoteAddress) >= limits.maxConnectionsPerAddress &&
-        !closeIdle(held, &connection->remoteAddress))
+        !closeIdle(&connection->remoteAddress))
         refusal = "too many connections from this address";
-    else if (openCount >= limits.maxConnections && !closeIdle(held, nullptr))
+    else if (openCount >= limits.maxConnections && !closeIdle(nullptr))
         refusal = "the server has too many connections";
     if (refusal) {
         sendNow(connection->fd, refusalReply(503, "busy", refusal));
@@ -120,27 +127,34 @@ void ConnectionGate::admit(Held &held, std::unique_ptr<Connection> connection)
         std::lock_guard lock(addressesMutex);
         ++perAddress[connection->remoteAddress];
     }
+    connection->id = ++lastId;
     connection->deadline = Clock::now() + limits.idleTimeout;
-    held.push_back(std::move(connection));
+    hold(std::move(connection));
+}
+
+void ConnectionGate::hold(std::unique_ptr<Connection> connection)
+{
+    watch(*connection);
+    const int fd = connection->fd;
+    held[fd] = std::move(connection);
 }
 
 // Closes the connection that has been idle longest (of `address`, when given); false when none is
 // idle.
-bool ConnectionGate::closeIdle(Held &held, const std::string *address)
+bool ConnectionGate::closeIdle(const std::string *address)
 {
     auto oldest = held.end();
     for (auto it = held.begin(); it != held.end(); ++it) {
-        const Connection &c = **it;
+        const Connection &c = *it->second;
         if (!c.idle() || (address && c.remoteAddress != *address))
             continue;
-        if (oldest == held.end() || c.deadline < (*oldest)->deadline)
+        if (oldest == held.end() || c.deadline < oldest->second->deadline)
             oldest = it;
     }
     if (oldest == held.end())
         return false;
-    drop(**oldest);
-    std::swap(*oldest, held.back());
-    held.pop_back();
+    drop(*oldest->second);
+    held.erase(oldest);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,7 @@ public:
 
 private:
     using Connection = gate::Connection;
-    using Held = std::vector<std::unique_ptr<Connection>>;
+    using Queue = std::vector<std::unique_ptr<Connection>>;
     struct Job
     {
         std::unique_ptr<Connection> connection;
@@ -51,9 +52,13 @@ private:
 
     void wake();
     void hand(std::unique_ptr<Connection> connection);
-    void takeInbox(Held &held);
-    void admit(Held &held, std::unique_ptr<Connection> connection);
-    bool closeIdle(Held &held, const std::string *address);
+    void takeInbox();
+    void admit(std::unique_ptr<Connection> connection);
+    void hold(std::unique_ptr<Connection> connection);
+    bool closeIdle(const std::string *address);
+    void watch(Connection &connection);
+    void unwatch(Connection &connection);
+    void process(int fd, std::uint32_t events, gate::Clock::time_point now);
     std::size_t connectionsFrom(const std::string &address);
     void drop(Connection &connection);
     void release(Connection &connection);
@@ -62,7 +67,7 @@ private:
     bool receive(Connection &connection);
     Next evaluate(std::unique_ptr<Connection> &connection, gate::Clock::time_point now);
     void beginReply(Connection &connection);
-    bool stepReply(Connection &connection, short revents, gate::Clock::time_point now);
+    bool stepReply(Connection &connection, std::uint32_t events, gate::Clock::time_point now);
     void runFront();
     void runWorker();
 
@@ -72,8 +77,16 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> openCount{0};
     std::mutex inboxMutex;
-    Held inbox;    // connections whose reply went out, or whose reply is deferred
-    Held arrivals; // accepted, not yet admitted
+    Queue inbox;    // connections whose reply went out, or whose reply is deferred
+    Queue arrivals; // accepted, not yet admitted
+    std::mutex wokenMutex;
+    // Deferred replies with something new, by descriptor and connection (a descriptor is reused).
+    std::vector<std::pair<int, std::uint64_t>> wokenReplies;
+    // The front thread's own: the connections it reads or writes, by descriptor, and the epoll
+    // set that watches them.
+    std::unordered_map<int, std::unique_ptr<Connection>> held;
+    const int epollFd;
+    std::uint64_t lastId = 0;
     std::mutex addressesMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
     std::mutex jobsMutex;

@@ -4,7 +4,7 @@
 
 #include "server/http/GuardedHttpServer.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +15,8 @@ using namespace gate;
 
 namespace {
 
+// Time-outs and the replies' own limits are looked at this often, across all connections.
+constexpr auto sweepInterval = std::chrono::milliseconds(50);
 // A deferred reply is asked this often even without a wake, for limits of its own (a stall's end).
 constexpr auto recheckInterval = std::chrono::milliseconds(250);
 // A deferred reply is not asked for more while this much of it waits for a slow reader.
@@ -60,12 +62,12 @@ bool flush(Connection &connection)
     return true;
 }
 
-short eventsFor(const Connection &connection)
+std::uint32_t eventsFor(const Connection &connection)
 {
     if (!connection.reply)
-        return POLLIN | POLLRDHUP;
+        return EPOLLIN | EPOLLRDHUP;
     // While a reply is under way the next request may already arrive; it waits in the socket.
-    return POLLRDHUP | (pending(connection) > 0 ? POLLOUT : 0);
+    return EPOLLRDHUP | (pending(connection) > 0 ? std::uint32_t(EPOLLOUT) : 0u);
 }
 
 Clock::time_point nextTimeOf(const Connection &connection)
@@ -113,6 +115,9 @@ bool ConnectionGate::receive(Connection &connection)
                 connection.drained += std::size_t(n);
             else
                 connection.buffer.append(chunk, std::size_t(n));
+            // Less than asked: the socket is empty for now, and the epoll set tells when it is not.
+            if (std::size_t(n) < want)
+                return true;
             continue;
         }
         if (n == 0) {
@@ -168,6 +173,7 @@ ConnectionGate::Next ConnectionGate::evaluate(std::unique_ptr<Connection> &conne
     c.head.reset();
     c.scanned = 0;
     c.started = false;
+    unwatch(c); // a worker has it now
     job.connection = std::move(connection);
     {
         std::lock_guard lock(jobsMutex);
@@ -181,17 +187,23 @@ void ConnectionGate::beginReply(Connection &connection)
 {
     connection.woken = std::make_shared<std::atomic<bool>>(true); // it may hold something already
     connection.recheck = Clock::now();
-    connection.reply->start([this, woken = connection.woken] {
+    connection.reply->start([this, woken = connection.woken, fd = connection.fd, id = connection.id] {
         woken->store(true);
+        {
+            std::lock_guard lock(wokenMutex);
+            wokenReplies.emplace_back(fd, id);
+        }
         wake();
     });
+    std::lock_guard lock(wokenMutex);
+    wokenReplies.emplace_back(connection.fd, connection.id); // a first pull gives the head at once
 }
 
 // Pulls what the deferred reply has and writes what the socket takes. False when the connection
 // is to be closed; once the reply is out and the connection stays, it reads requests again.
-bool ConnectionGate::stepReply(Connection &c, short revents, Clock::time_point now)
+bool ConnectionGate::stepReply(Connection &c, std::uint32_t revents, Clock::time_point now)
 {
-    if (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+    if (revents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))
         return false; // the client left: the reply is abandoned with the connection
     const std::size_t sentBefore = c.outboundSent;
     const std::size_t pendingBefore = pending(c);
@@ -241,65 +253,110 @@ bool ConnectionGate::stepReply(Connection &c, short revents, Clock::time_point n
     return true;
 }
 
+void ConnectionGate::watch(Connection &connection)
+{
+    const std::uint32_t wanted = eventsFor(connection);
+    if (wanted == connection.watched)
+        return;
+    epoll_event event{};
+    event.events = wanted;
+    event.data.fd = connection.fd;
+    ::epoll_ctl(epollFd, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.fd, &event);
+    connection.watched = wanted;
+}
+
+void ConnectionGate::unwatch(Connection &connection)
+{
+    if (connection.watched)
+        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, connection.fd, nullptr);
+    connection.watched = 0;
+}
+
+// One connection's turn: what its socket reported (`events`, none when a time or a wake brought
+// it here), then its reply, its next request or its time-outs.
+void ConnectionGate::process(int fd, std::uint32_t events, Clock::time_point now)
+{
+    const auto found = held.find(fd);
+    if (found == held.end())
+        return;
+    std::unique_ptr<Connection> &connection = found->second;
+    const auto forget = [&] {
+        drop(*connection);
+        held.erase(found);
+    };
+    if (connection->reply) {
+        if (!stepReply(*connection, events, now))
+            return forget();
+        if (connection->reply)
+            return watch(*connection);
+        events = 0; // the reply is out: a request that came meanwhile is read next
+    }
+    bool ok = true;
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+        ok = receive(*connection);
+    const Next next = ok ? evaluate(connection, now) : Next::drop;
+    if (next == Next::dispatched) {
+        held.erase(found);
+        return;
+    }
+    if (next == Next::keep && now >= connection->deadline) {
+        // A started request that did not arrive in time is told so; an idle connection just closes.
+        if (connection->started && !connection->draining)
+            sendNow(connection->fd, refusalReply(408, "timeout", "the request came too slowly"));
+        return forget();
+    }
+    if (next == Next::drop)
+        return forget();
+    watch(*connection);
+}
+
+// Waits on the epoll set, so a turn costs what is ready, not what is open; time-outs are swept
+// at a coarse interval.
 void ConnectionGate::runFront()
 {
-    Held held;
-    std::vector<pollfd> polled;
+    std::vector<epoll_event> ready(1024);
+    std::vector<std::pair<int, std::uint64_t>> woken;
+    std::vector<int> due;
+    Clock::time_point nextSweep = Clock::now();
     while (!stopping) {
-        takeInbox(held);
-        polled.assign(1, pollfd{wakeFd, POLLIN, 0});
-        Clock::time_point nearest = Clock::now() + std::chrono::seconds(1);
-        for (const auto &connection : held) {
-            polled.push_back(pollfd{connection->fd, eventsFor(*connection), 0});
-            nearest = std::min(nearest, nextTimeOf(*connection));
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nearest - Clock::now());
-        ::poll(polled.data(), polled.size(), int(std::clamp<long long>(wait.count() + 1, 0, 1000)));
-        if (polled[0].revents & POLLIN) {
-            std::uint64_t count = 0;
-            (void)!::read(wakeFd, &count, sizeof count);
-        }
-        const Clock::time_point now = Clock::now();
-        Held kept;
-        kept.reserve(held.size());
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            auto &connection = held[i];
-            short revents = polled[i + 1].revents;
-            if (connection->reply) {
-                if (!stepReply(*connection, revents, now)) {
-                    drop(*connection);
-                    continue;
-                }
-                if (connection->reply) {
-                    kept.push_back(std::move(connection));
-                    continue;
-                }
-                revents = 0; // the reply is out: a request that came meanwhile is read next round
-            }
-            bool ok = true;
-            if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))
-                ok = receive(*connection);
-            const Next next = ok ? evaluate(connection, now) : Next::drop;
-            if (next == Next::dispatched)
-                continue;
-            if (next == Next::keep && now >= connection->deadline) {
-                // A started request that did not arrive in time is told so; an idle
-                // connection just closes.
-                if (connection->started && !connection->draining)
-                    sendNow(connection->fd, refusalReply(408, "timeout", "the request came too slowly"));
-                drop(*connection);
+        takeInbox();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - Clock::now());
+        const int count = ::epoll_wait(epollFd, ready.data(), int(ready.size()),
+                                       int(std::clamp<long long>(wait.count() + 1, 0, 1000)));
+        Clock::time_point now = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            if (ready[std::size_t(i)].data.fd == wakeFd) {
+                std::uint64_t wakes = 0;
+                (void)!::read(wakeFd, &wakes, sizeof wakes);
                 continue;
             }
-            if (next == Next::drop) {
-                drop(*connection);
-                continue;
-            }
-            kept.push_back(std::move(connection));
+            process(ready[std::size_t(i)].data.fd, ready[std::size_t(i)].events, now);
         }
-        held = std::move(kept);
+        {
+            std::lock_guard lock(wokenMutex);
+            woken.swap(wokenReplies);
+        }
+        for (const auto &[fd, id] : woken) {
+            const auto found = held.find(fd);
+            if (found != held.end() && found->second->id == id)
+                process(fd, 0, now);
+        }
+        woken.clear();
+        now = Clock::now();
+        if (now < nextSweep)
+            continue;
+        nextSweep = now + sweepInterval;
+        due.clear();
+        for (const auto &[fd, connection] : held) {
+            if (nextTimeOf(*connection) <= now)
+                due.push_back(fd);
+        }
+        for (const int fd : due)
+            process(fd, 0, now);
     }
-    for (auto &connection : held)
+    for (auto &[fd, connection] : held)
         drop(*connection);
+    held.clear();
 }
 
 void ConnectionGate::runWorker()

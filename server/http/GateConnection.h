@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,10 @@ inline constexpr std::size_t drainBytes = 1024 * 1024;
 struct Connection
 {
     int fd = -1;
-    std::string buffer;      // what arrived of the next request(s)
-    std::size_t scanned = 0; // bytes of `buffer` already searched for the end of the head
+    std::uint64_t id = 0;      // tells a connection from a later one on the same descriptor
+    std::uint32_t watched = 0; // the events the front thread's epoll set waits for
+    std::string buffer;        // what arrived of the next request(s)
+    std::size_t scanned = 0;   // bytes of `buffer` already searched for the end of the head
     std::optional<RequestHead> head;
     std::size_t reserved = 0; // of the body budget, for the request being read or served
     std::size_t served = 0;
