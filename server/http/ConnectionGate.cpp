@@ -111,7 +111,9 @@ void ConnectionGate::takeInbox()
 void ConnectionGate::admit(std::unique_ptr<Connection> connection)
 {
     const char *refusal = nullptr;
-    if (connectionsFrom(connection->remoteAddress) >= limits.maxConnectionsPerAddress &&
+    const bool shared = std::find(limits.sharedAddresses.begin(), limits.sharedAddresses.end(),
+                                  connection->remoteAddress) != limits.sharedAddresses.end();
+    if (!shared && connectionsFrom(connection->remoteAddress) >= limits.maxConnectionsPerAddress &&
         !closeIdle(&connection->remoteAddress))
         refusal = "too many connections from this address";
     else if (openCount >= limits.maxConnections && !closeIdle(nullptr))

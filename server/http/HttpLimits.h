@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // What one client may take of the server before it is refused or cut off. A client is not
 // trusted to be quick, small or well-formed: every request is read in full, within these
@@ -25,6 +27,8 @@ struct HttpLimits
     // can keep the others out. Past it the address's connection idle longest makes room, or the
     // new one is answered 503.
     std::size_t maxConnectionsPerAddress = 512;
+    // Addresses that many clients come through (trusted reverse proxies): held to the total only.
+    std::vector<std::string> sharedAddresses;
     // Requests on one kept-alive connection before the server closes it.
     std::size_t maxRequestsPerConnection = 100;
     // A started request must be in whole within this; a slow sender is cut off.

@@ -160,4 +160,22 @@ TEST_F(WaitingReplies, OneAddressCannotShutOutAnother)
     EXPECT_NE(other.receive(5s, "event: done").find("event: done"), std::string::npos);
 }
 
+// Behind a reverse proxy every client comes from the proxy's address.
+TEST_F(WaitingReplies, ATrustedProxysAddressIsHeldToTheTotalOnly)
+{
+    ServerOptions options;
+    options.limits.maxConnections = 16;
+    options.limits.maxConnectionsPerAddress = 2;
+    options.limits.idleTimeout = 30s;
+    options.limits.sharedAddresses = {"127.0.0.4"};
+    start(options, std::make_shared<SimpleRewriteEngine>());
+    std::vector<RawConnection> proxied;
+    for (int i = 0; i < 6; ++i)
+        proxied.emplace_back(port, "127.0.0.4");
+    for (RawConnection &connection : proxied) {
+        ASSERT_TRUE(connection.send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(RawConnection::statusOf(connection.receive(5s, "\r\n\r\n")), 200);
+    }
+}
+
 } // namespace
