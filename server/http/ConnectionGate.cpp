@@ -12,15 +12,27 @@
 
 using namespace gate;
 
-ConnectionGate::ConnectionGate(GuardedHttpServer &server)
-    : server(server), limits(server.limits()), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      epollFd(::epoll_create1(EPOLL_CLOEXEC))
+ConnectionGate::Front::Front()
+    : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), epollFd(::epoll_create1(EPOLL_CLOEXEC))
 {
     epoll_event wakeEvent{};
     wakeEvent.events = EPOLLIN;
     wakeEvent.data.fd = wakeFd;
     ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wakeEvent);
-    front = std::thread([this] { runFront(); });
+}
+
+ConnectionGate::Front::~Front()
+{
+    ::close(wakeFd);
+    ::close(epollFd);
+}
+
+ConnectionGate::ConnectionGate(GuardedHttpServer &server) : server(server), limits(server.limits())
+{
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits.frontThreads); ++i)
+        fronts.push_back(std::make_unique<Front>());
+    for (auto &front : fronts)
+        front->thread = std::thread([this, &front = *front] { runFront(front); });
     for (std::size_t i = 0; i < std::max<std::size_t>(1, limits.workers); ++i)
         workers.emplace_back([this] { runWorker(); });
 }
@@ -28,8 +40,6 @@ ConnectionGate::ConnectionGate(GuardedHttpServer &server)
 ConnectionGate::~ConnectionGate()
 {
     shutdown();
-    ::close(wakeFd);
-    ::close(epollFd);
 }
 
 void ConnectionGate::shutdown()
@@ -37,18 +47,22 @@ void ConnectionGate::shutdown()
     if (stopping.exchange(true))
         return;
     server.gate = nullptr;
-    wake();
-    front.join();
+    for (auto &front : fronts) {
+        wake(*front);
+        front->thread.join();
+    }
     jobsReady.notify_all();
     for (std::thread &worker : workers)
         worker.join();
-    std::lock_guard lock(inboxMutex);
-    for (auto &connection : inbox)
-        drop(*connection);
-    inbox.clear();
-    for (auto &connection : arrivals)
-        ::close(connection->fd);
-    arrivals.clear();
+    for (auto &front : fronts) {
+        std::lock_guard lock(front->inboxMutex);
+        for (auto &connection : front->inbox)
+            drop(*connection);
+        front->inbox.clear();
+        for (auto &connection : front->arrivals)
+            ::close(connection->fd);
+        front->arrivals.clear();
+    }
 }
 
 void ConnectionGate::adopt(int fd)
@@ -68,55 +82,59 @@ void ConnectionGate::adopt(int fd)
     length = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         addressOf(address, connection->localAddress, connection->localPort);
+    connection->front = std::hash<std::string>()(connection->remoteAddress) % fronts.size();
+    Front &front = *fronts[connection->front];
     {
-        std::lock_guard lock(inboxMutex);
-        arrivals.push_back(std::move(connection));
+        std::lock_guard lock(front.inboxMutex);
+        front.arrivals.push_back(std::move(connection));
     }
-    wake();
+    wake(front);
 }
 
-void ConnectionGate::wake()
+void ConnectionGate::wake(Front &front)
 {
     const std::uint64_t one = 1;
-    (void)!::write(wakeFd, &one, sizeof one);
+    (void)!::write(front.wakeFd, &one, sizeof one);
 }
 
 void ConnectionGate::hand(std::unique_ptr<Connection> connection)
 {
+    Front &front = *fronts[connection->front];
     {
-        std::lock_guard lock(inboxMutex);
-        inbox.push_back(std::move(connection));
+        std::lock_guard lock(front.inboxMutex);
+        front.inbox.push_back(std::move(connection));
     }
-    wake();
+    wake(front);
 }
 
-void ConnectionGate::takeInbox()
+void ConnectionGate::takeInbox(Front &front)
 {
     Queue returned, arrived;
     {
-        std::lock_guard lock(inboxMutex);
-        returned.swap(inbox);
-        arrived.swap(arrivals);
+        std::lock_guard lock(front.inboxMutex);
+        returned.swap(front.inbox);
+        arrived.swap(front.arrivals);
     }
     for (auto &connection : returned) {
         if (connection->reply && !connection->woken)
             beginReply(*connection);
-        hold(std::move(connection));
+        hold(front, std::move(connection));
     }
     for (auto &connection : arrived)
-        admit(std::move(connection));
+        admit(front, std::move(connection));
 }
 
-// Decided on this thread, which alone holds the idle connections that may make room.
-void ConnectionGate::admit(std::unique_ptr<Connection> connection)
+// Decided on the front thread, which alone holds the idle connections that may make room: all of
+// the address's, and at the total cap its own share of everyone's.
+void ConnectionGate::admit(Front &front, std::unique_ptr<Connection> connection)
 {
     const char *refusal = nullptr;
     const bool shared = std::find(limits.sharedAddresses.begin(), limits.sharedAddresses.end(),
                                   connection->remoteAddress) != limits.sharedAddresses.end();
     if (!shared && connectionsFrom(connection->remoteAddress) >= limits.maxConnectionsPerAddress &&
-        !closeIdle(&connection->remoteAddress))
+        !closeIdle(front, &connection->remoteAddress))
         refusal = "too many connections from this address";
-    else if (openCount >= limits.maxConnections && !closeIdle(nullptr))
+    else if (openCount >= limits.maxConnections && !closeIdle(front, nullptr))
         refusal = "the server has too many connections";
     if (refusal) {
         sendNow(connection->fd, refusalReply(503, "busy", refusal));
@@ -129,22 +147,23 @@ void ConnectionGate::admit(std::unique_ptr<Connection> connection)
         std::lock_guard lock(addressesMutex);
         ++perAddress[connection->remoteAddress];
     }
-    connection->id = ++lastId;
+    connection->id = ++front.lastId;
     connection->deadline = Clock::now() + limits.idleTimeout;
-    hold(std::move(connection));
+    hold(front, std::move(connection));
 }
 
-void ConnectionGate::hold(std::unique_ptr<Connection> connection)
+void ConnectionGate::hold(Front &front, std::unique_ptr<Connection> connection)
 {
     watch(*connection);
     const int fd = connection->fd;
-    held[fd] = std::move(connection);
+    front.held[fd] = std::move(connection);
 }
 
 // Closes the connection that has been idle longest (of `address`, when given); false when none is
 // idle.
-bool ConnectionGate::closeIdle(const std::string *address)
+bool ConnectionGate::closeIdle(Front &front, const std::string *address)
 {
+    auto &held = front.held;
     auto oldest = held.end();
     for (auto it = held.begin(); it != held.end(); ++it) {
         const Connection &c = *it->second;

@@ -49,16 +49,36 @@ private:
         std::string request;
     };
     enum class Next { keep, dispatched, drop };
+    // One front thread and what it alone touches, but for its queues. A client address always
+    // goes to the same front, which can then close that address's idle connections.
+    struct Front
+    {
+        Front();
+        ~Front();
+        const int wakeFd;
+        const int epollFd;
+        std::thread thread;
+        std::mutex inboxMutex;
+        Queue inbox;    // connections whose reply went out, or whose reply is deferred
+        Queue arrivals; // accepted, not yet admitted
+        std::mutex wokenMutex;
+        // Deferred replies with something new, by descriptor and connection (descriptors are
+        // reused).
+        std::vector<std::pair<int, std::uint64_t>> wokenReplies;
+        // The connections the thread reads or writes, by descriptor.
+        std::unordered_map<int, std::unique_ptr<Connection>> held;
+        std::uint64_t lastId = 0;
+    };
 
-    void wake();
+    static void wake(Front &front);
     void hand(std::unique_ptr<Connection> connection);
-    void takeInbox();
-    void admit(std::unique_ptr<Connection> connection);
-    void hold(std::unique_ptr<Connection> connection);
-    bool closeIdle(const std::string *address);
+    void takeInbox(Front &front);
+    void admit(Front &front, std::unique_ptr<Connection> connection);
+    void hold(Front &front, std::unique_ptr<Connection> connection);
+    bool closeIdle(Front &front, const std::string *address);
     void watch(Connection &connection);
     void unwatch(Connection &connection);
-    void process(int fd, std::uint32_t events, gate::Clock::time_point now);
+    void process(Front &front, int fd, std::uint32_t events, gate::Clock::time_point now);
     std::size_t connectionsFrom(const std::string &address);
     void drop(Connection &connection);
     void release(Connection &connection);
@@ -68,25 +88,14 @@ private:
     Next evaluate(std::unique_ptr<Connection> &connection, gate::Clock::time_point now);
     void beginReply(Connection &connection);
     bool stepReply(Connection &connection, std::uint32_t events, gate::Clock::time_point now);
-    void runFront();
+    void runFront(Front &front);
     void runWorker();
 
     GuardedHttpServer &server;
     const HttpLimits limits;
-    const int wakeFd;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> openCount{0};
-    std::mutex inboxMutex;
-    Queue inbox;    // connections whose reply went out, or whose reply is deferred
-    Queue arrivals; // accepted, not yet admitted
-    std::mutex wokenMutex;
-    // Deferred replies with something new, by descriptor and connection (a descriptor is reused).
-    std::vector<std::pair<int, std::uint64_t>> wokenReplies;
-    // The front thread's own: the connections it reads or writes, by descriptor, and the epoll
-    // set that watches them.
-    std::unordered_map<int, std::unique_ptr<Connection>> held;
-    const int epollFd;
-    std::uint64_t lastId = 0;
+    std::vector<std::unique_ptr<Front>> fronts;
     std::mutex addressesMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
     std::mutex jobsMutex;
@@ -94,6 +103,5 @@ private:
     std::deque<Job> jobs;
     std::mutex budgetMutex;
     std::size_t budgetUsed = 0;
-    std::thread front;
     std::vector<std::thread> workers;
 };

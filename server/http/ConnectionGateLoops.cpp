@@ -187,16 +187,17 @@ void ConnectionGate::beginReply(Connection &connection)
 {
     connection.woken = std::make_shared<std::atomic<bool>>(true); // it may hold something already
     connection.recheck = Clock::now();
-    connection.reply->start([this, woken = connection.woken, fd = connection.fd, id = connection.id] {
+    Front &front = *fronts[connection.front];
+    connection.reply->start([&front, woken = connection.woken, fd = connection.fd, id = connection.id] {
         woken->store(true);
         {
-            std::lock_guard lock(wokenMutex);
-            wokenReplies.emplace_back(fd, id);
+            std::lock_guard lock(front.wokenMutex);
+            front.wokenReplies.emplace_back(fd, id);
         }
-        wake();
+        wake(front);
     });
-    std::lock_guard lock(wokenMutex);
-    wokenReplies.emplace_back(connection.fd, connection.id); // a first pull gives the head at once
+    std::lock_guard lock(front.wokenMutex);
+    front.wokenReplies.emplace_back(connection.fd, connection.id); // a first pull gives the head at once
 }
 
 // Pulls what the deferred reply has and writes what the socket takes. False when the connection
@@ -261,21 +262,23 @@ void ConnectionGate::watch(Connection &connection)
     epoll_event event{};
     event.events = wanted;
     event.data.fd = connection.fd;
-    ::epoll_ctl(epollFd, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.fd, &event);
+    ::epoll_ctl(fronts[connection.front]->epollFd, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD,
+                connection.fd, &event);
     connection.watched = wanted;
 }
 
 void ConnectionGate::unwatch(Connection &connection)
 {
     if (connection.watched)
-        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, connection.fd, nullptr);
+        ::epoll_ctl(fronts[connection.front]->epollFd, EPOLL_CTL_DEL, connection.fd, nullptr);
     connection.watched = 0;
 }
 
 // One connection's turn: what its socket reported (`events`, none when a time or a wake brought
 // it here), then its reply, its next request or its time-outs.
-void ConnectionGate::process(int fd, std::uint32_t events, Clock::time_point now)
+void ConnectionGate::process(Front &front, int fd, std::uint32_t events, Clock::time_point now)
 {
+    auto &held = front.held;
     const auto found = held.find(fd);
     if (found == held.end())
         return;
@@ -312,34 +315,35 @@ void ConnectionGate::process(int fd, std::uint32_t events, Clock::time_point now
 
 // Waits on the epoll set, so a turn costs what is ready, not what is open; time-outs are swept
 // at a coarse interval.
-void ConnectionGate::runFront()
+void ConnectionGate::runFront(Front &front)
 {
+    auto &held = front.held;
     std::vector<epoll_event> ready(1024);
     std::vector<std::pair<int, std::uint64_t>> woken;
     std::vector<int> due;
     Clock::time_point nextSweep = Clock::now();
     while (!stopping) {
-        takeInbox();
+        takeInbox(front);
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - Clock::now());
-        const int count = ::epoll_wait(epollFd, ready.data(), int(ready.size()),
+        const int count = ::epoll_wait(front.epollFd, ready.data(), int(ready.size()),
                                        int(std::clamp<long long>(wait.count() + 1, 0, 1000)));
         Clock::time_point now = Clock::now();
         for (int i = 0; i < count; ++i) {
-            if (ready[std::size_t(i)].data.fd == wakeFd) {
+            if (ready[std::size_t(i)].data.fd == front.wakeFd) {
                 std::uint64_t wakes = 0;
-                (void)!::read(wakeFd, &wakes, sizeof wakes);
+                (void)!::read(front.wakeFd, &wakes, sizeof wakes);
                 continue;
             }
-            process(ready[std::size_t(i)].data.fd, ready[std::size_t(i)].events, now);
+            process(front, ready[std::size_t(i)].data.fd, ready[std::size_t(i)].events, now);
         }
         {
-            std::lock_guard lock(wokenMutex);
-            woken.swap(wokenReplies);
+            std::lock_guard lock(front.wokenMutex);
+            woken.swap(front.wokenReplies);
         }
         for (const auto &[fd, id] : woken) {
             const auto found = held.find(fd);
             if (found != held.end() && found->second->id == id)
-                process(fd, 0, now);
+                process(front, fd, 0, now);
         }
         woken.clear();
         now = Clock::now();
@@ -352,7 +356,7 @@ void ConnectionGate::runFront()
                 due.push_back(fd);
         }
         for (const int fd : due)
-            process(fd, 0, now);
+            process(front, fd, 0, now);
     }
     for (auto &[fd, connection] : held)
         drop(*connection);

@@ -32,6 +32,7 @@ struct Connection
     int fd = -1;
     std::uint64_t id = 0;      // tells a connection from a later one on the same descriptor
     std::uint32_t watched = 0; // the events the front thread's epoll set waits for
+    std::size_t front = 0;     // which front thread holds it between requests
     std::string buffer;        // what arrived of the next request(s)
     std::size_t scanned = 0;   // bytes of `buffer` already searched for the end of the head
     std::optional<RequestHead> head;

@@ -37,6 +37,9 @@ struct HttpLimits
     std::chrono::milliseconds idleTimeout{5'000};
     // A reply the client does not read for this long is abandoned.
     std::chrono::milliseconds writeTimeout{10'000};
+    // Threads that read requests and write deferred replies, each for its share of the client
+    // addresses: reading a thousand requests at once is not left to one thread.
+    std::size_t frontThreads = 4;
     // Threads that run the handlers. A streaming or stalled reply holds none: its handler hands
     // it back to the front thread, which writes it as it comes.
     std::size_t workers = 32;
