@@ -73,28 +73,35 @@ int connectFrom(int i, int port)
     return fd;
 }
 
-// An OpenAI-compatible upstream that answers every request after `think`, on one thread.
+// An OpenAI-compatible upstream that answers every request after `think`, on a few threads that
+// share its port, so that the fake's own reading does not limit the figures.
 class FakeUpstream
 {
 public:
     explicit FakeUpstream(std::chrono::milliseconds think) : think(think)
     {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address = loopback("127.0.0.1", 0);
-        socklen_t length = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(listener, 4096);
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread = std::thread([this] { run(); });
+        for (int i = 0; i < 4; ++i) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int one = 1;
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+            sockaddr_in address = loopback("127.0.0.1", port);
+            socklen_t length = sizeof address;
+            ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            ::listen(listener, 4096);
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+            port = ntohs(address.sin_port);
+            listeners.push_back(listener);
+        }
+        for (const int listener : listeners)
+            threads.emplace_back([this, listener] { run(listener); });
     }
     ~FakeUpstream()
     {
         stopping = true;
-        thread.join();
-        ::close(listener);
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const int listener : listeners)
+            ::close(listener);
     }
 
     int port = 0;
@@ -134,7 +141,7 @@ private:
     }
 
     // An epoll loop, so that a turn costs what is ready and the fake never limits the figures.
-    void run()
+    void run(int listener)
     {
         const int ready = ::epoll_create1(EPOLL_CLOEXEC);
         epoll_event event{EPOLLIN, {}};
@@ -193,9 +200,9 @@ private:
     std::chrono::milliseconds think;
     std::mutex mutex;
     std::vector<Clock::time_point> arrived;
-    int listener = -1;
+    std::vector<int> listeners;
     std::atomic<bool> stopping{false};
-    std::thread thread;
+    std::vector<std::thread> threads;
 };
 
 // The server as a team runs it, stopped with SIGTERM by its pid.
