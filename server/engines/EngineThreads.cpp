@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -58,8 +60,9 @@ Pool &pool()
     return *instance;
 }
 
-// One more thread for the pool; it has been counted already.
-void spawn()
+// One more thread for the pool; it has been counted already. When the system has no thread to
+// give (its task limit), the task waits in the queue for the next thread that comes free.
+bool spawn()
 {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -70,9 +73,15 @@ void spawn()
         pool().serve();
         return nullptr;
     };
-    if (pthread_create(&thread, &attributes, serve, nullptr) != 0)
-        std::thread([] { pool().serve(); }).detach(); // with the default stack, then
+    const int failed = pthread_create(&thread, &attributes, serve, nullptr);
     pthread_attr_destroy(&attributes);
+    if (failed) {
+        std::fprintf(stderr, "tovrik-server: no thread for an engine run (%s); it waits for one\n",
+                     std::strerror(failed));
+        std::lock_guard lock(pool().mutex);
+        --pool().threads;
+    }
+    return !failed;
 }
 
 } // namespace
@@ -109,7 +118,8 @@ void EngineThreads::keepReady(std::size_t count)
                     return;
                 ++pool().threads;
             }
-            spawn();
+            if (!spawn())
+                return;
         }
     }).detach();
 }
