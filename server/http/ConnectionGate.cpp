@@ -3,7 +3,6 @@
 #include "server/http/GuardedHttpServer.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -16,13 +16,15 @@
 
 class GuardedHttpServer;
 
-// Reads requests for every open connection on one thread and runs the complete ones on a pool
-// of workers; deferred replies (a model that thinks, then streams) go back to the same thread,
-// which writes them as they come. cpp-httplib hands each accepted socket to its task queue; this
-// queue takes it in at once, on the accepting thread, so accepting never waits for a worker.
+// Reads requests on a few front threads, each for the connections of its share of the client
+// addresses, and runs the complete ones on a pool of workers; deferred replies (a model that
+// thinks, then streams) go back to the connection's front thread, which writes them as they come. cpp-httplib
+// hands each accepted socket to its task queue; this queue takes it in at once, on the accepting thread, so
+// accepting never waits for a worker.
 //
 // Connections are counted per client address as well as in all: past its share, an address gets
-// 503; at either cap the connection idle longest is closed to make room before anyone is refused.
+// 503; at either cap the connection idle longest (of the address, or of the front thread's share
+// at the total cap) is closed to make room before anyone is refused.
 class ConnectionGate : public httplib::TaskQueue
 {
 public:

@@ -1,5 +1,5 @@
-// The gate's two kinds of thread: the front thread, which reads requests and writes deferred
-// replies for every connection, and the workers, which run the handlers.
+// The gate's two kinds of thread: the front threads, which read requests and write deferred
+// replies for their share of the connections, and the workers, which run the handlers.
 #include "server/http/ConnectionGate.h"
 
 #include "server/http/GuardedHttpServer.h"

@@ -18,9 +18,9 @@ class ConnectionGate;
 
 // cpp-httplib's server with a gate of our own in front of it. cpp-httplib gives each connection
 // a worker thread for as long as it lasts, reads chunked bodies without a limit and takes any
-// number of headers; so here one thread reads every request in full, within HttpLimits, and only
-// then hands it to a worker, from memory. Idle and slow clients hold a socket, not a worker, a
-// reply that waits for something slow can be handed back to that thread (deferReply), and a
+// number of headers; so here a front thread reads every request in full, within HttpLimits, and
+// only then hands it to a worker, from memory. Idle and slow clients hold a socket, not a worker,
+// a reply that waits for something slow can be handed back to that thread (deferReply), and a
 // reply notices when its client has gone.
 class GuardedHttpServer : public httplib::Server
 {
