@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/KeeperProtocol.h"
 
+#include "Tovrik/desktop/DisplayKey.h"
+
 #include <QDataStream>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -23,20 +25,6 @@ QByteArray framed(const QByteArray &body)
     QByteArray message(lengthBytes, Qt::Uninitialized);
     qToBigEndian(quint32(body.size()), message.data());
     return message + body;
-}
-
-// A program on another display of the same user is another session: ":0" and ":0.0" name one.
-QString displayKey()
-{
-    QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        return QStringLiteral("no-display");
-    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
-    display.replace(screen, QStringLiteral("\\1"));
-    for (QChar &c : display)
-        if (!c.isLetterOrNumber() && c != u'.' && c != u'-')
-            c = u'_';
-    return display;
 }
 
 } // namespace
