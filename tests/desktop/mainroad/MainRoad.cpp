@@ -124,7 +124,9 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     road->m_environment = environment;
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
-    road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    road->m_programPath =
+        options.program.isEmpty() ? QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik") : options.program;
+    road->m_program.start(road->m_programPath, {});
     const QString started =
         options.waitForKeyTap ? QStringLiteral("key tap started") : QStringLiteral("tray icon");
     if (!road->waitForLog(started, 0, kStartTimeoutMs))
@@ -148,6 +150,11 @@ MainRoad::~MainRoad()
         if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
             ::kill(pid_t(pid.toLongLong()), SIGTERM);
     }
+}
+
+QString MainRoad::preferencesFile() const
+{
+    return m_home.path() + QStringLiteral("/config/app.tovrik.Tovrik/preferences.json");
 }
 
 std::function<bool()> &MainRoad::testFailed()
@@ -249,7 +256,7 @@ bool MainRoad::restartProgram(QString *error)
     m_log.clear();
     m_program.setProcessEnvironment(m_environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    m_program.start(m_programPath, {});
     if (waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
         return true;
     if (error)

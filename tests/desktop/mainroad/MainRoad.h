@@ -40,6 +40,8 @@ public:
         // The address the program is given, made from the server's (e.g. a proxy in front of the
         // server); the server's own when not set.
         std::function<QUrl(const QUrl &server)> programServer;
+        // The program to run; the one in the build folder when empty (e.g. an installed copy).
+        QString program;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -52,6 +54,8 @@ public:
     static std::function<bool()> &testFailed();
 
     qint64 programPid() const { return m_program.processId(); }
+    // The program's preferences file (it may not exist yet).
+    QString preferencesFile() const;
     QUrl serverURL() const { return m_serverURL; }
 
     // Everything the program logged so far (its info lines included).
@@ -85,6 +89,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_program;
+    QString m_programPath;
     QProcessEnvironment m_environment;
     QString m_log;
     QUrl m_serverURL;
