@@ -40,7 +40,8 @@ std::optional<QStringList> cleanComponents(const QString &path)
     return parts;
 }
 
-// Whether a link at `entry` (components) pointing to `target` stays inside the folder.
+// Whether the text of a link at `entry` (components) pointing to `target` stays inside the folder:
+// a first look that refuses the plain cases at once; where it really leads is judged on the disk.
 bool linkStaysInside(const QStringList &entry, const QString &target)
 {
     if (target.isEmpty() || target.startsWith(u'/'))
