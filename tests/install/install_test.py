@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The build installed as a user or a packager installs it.
 
-`cmake --install` with DESTDIR into a temporary folder must lay out exactly the program, the server,
-the clipboard keeper, the desktop entry, the metainfo, the icon (SVG and every PNG size, each of its
-own size) and the compiled translations; the desktop entry and the metainfo must pass their
-validators; and a release made by scripts/package.sh must carry the clipboard keeper.
+`cmake --install` with DESTDIR into a temporary folder must lay out exactly the program, the server
+and its systemd unit, the clipboard keeper, the desktop entry, the metainfo, the icon (SVG and every
+PNG size, each of its own size) and the compiled translations; the desktop entry and the metainfo
+must pass their validators; and a release made by scripts/package.sh must carry the clipboard keeper.
 
 usage: install_test.py CMAKE BUILD_DIR PACKAGE_SH
 """
@@ -23,7 +23,7 @@ KEEPER = "libexec/tovrik/tovrik-clipboard-keeper"
 PROGRAMS = ["bin/tovrik", "bin/tovrik-server", KEEPER]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
 DATA = [f"share/applications/{APP}.desktop", f"share/metainfo/{APP}.metainfo.xml",
-        f"share/icons/hicolor/scalable/apps/{APP}.svg"]
+        f"share/icons/hicolor/scalable/apps/{APP}.svg", "lib/systemd/system/tovrik-server.service"]
 ICONS = {size: f"share/icons/hicolor/{size}x{size}/apps/{APP}.png" for size in ICON_SIZES}
 # Compiled translations go along when the build made them.
 OPTIONAL_FOLDER = "share/tovrik/translations/"
