@@ -145,8 +145,9 @@ MainRoad::~MainRoad()
     // A failure under load is seldom seen twice: its program's log goes with the test's output.
     if (testFailed() && testFailed()())
         std::fprintf(stderr, "The program's log:\n%s\n", qPrintable(programLog()));
-    // The clipboard keeper the program left behind at its quit is the test's to stop too.
-    static const QRegularExpression keeper(QStringLiteral("goes to the keeper, pid (\\d+)"));
+    // The clipboard keeper the program started, which outlives it while it holds the clipboard, is
+    // the test's to stop too.
+    static const QRegularExpression keeper(QStringLiteral("keeper(?: runs)?, pid (\\d+)"));
     for (auto it = keeper.globalMatch(programLog()); it.hasNext();) {
         const QString pid = it.next().captured(1);
         QFile name(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
