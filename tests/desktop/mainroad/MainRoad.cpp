@@ -156,6 +156,11 @@ MainRoad::~MainRoad()
     }
 }
 
+QString MainRoad::preferencesFile() const
+{
+    return m_home.path() + QStringLiteral("/config/app.tovrik.Tovrik/preferences.json");
+}
+
 MainRoad::Ending MainRoad::waitForProgramEnd(int timeoutMs)
 {
     Ending ending;

@@ -14,8 +14,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -371,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A right double tap has corrected a Qt field and the user's clipboard (the text and the private
 // format) is back, held by the program: what its quit must not lose. Null (with a failure added)
 // when the job did not get there.
-std::unique_ptr<Desk> deskAfterAJob()
+std::unique_ptr<Desk> deskAfterAJob(const MainRoad::Options &options = {})
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
     if (!desk)
         return nullptr;
     setUserClipboard(*desk->road);
@@ -560,6 +562,38 @@ TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
     EXPECT_TRUE(waitUntil([&] { return !processAlive(keeper); }, 20000));
     if (processAlive(keeper))
         ::kill(pid_t(keeper), SIGKILL);
+}
+
+// The program as `cmake --install` lays it out (in a temporary folder, through DESTDIR) finds its
+// own keeper where it was installed: the user's clipboard outlives the installed program too.
+TEST(MainRoad, TheInstalledProgramLeavesTheClipboardToItsInstalledKeeper)
+{
+    ASSERT_FALSE(clipboardManagerRuns());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), root.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(TOVRIK_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(TOVRIK_BINARY_DIR), QStringLiteral("--prefix"),
+                   QStringLiteral("/usr")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    MainRoad::Options options;
+    options.program = root.filePath(QStringLiteral("usr/bin/tovrik"));
+    auto desk = deskAfterAJob(options);
+    ASSERT_TRUE(desk);
+    EXPECT_TRUE(desk->road->stopProgram());
+    const QString log = desk->road->programLog();
+    const qint64 keeper = keeperPid(log);
+    ASSERT_GT(keeper, 0) << log.toStdString();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(keeper)).canonicalFilePath(),
+              QFileInfo(root.filePath(QStringLiteral("usr/libexec/tovrik/tovrik-clipboard-keeper")))
+                  .canonicalFilePath());
+    EXPECT_TRUE(userClipboardIsBack(20000));
 }
 
 // The process that holds the clipboard, by the _NET_WM_PID of its owner window; 0 when none tells.
