@@ -22,6 +22,7 @@
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
 #include "Tovrik/settings/SettingsWindow.h"
+#include "Tovrik/shell/AccessibilityQuestion.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/TrayIcon.h"
 #include "Tovrik/shell/Updates.h"
@@ -80,6 +81,7 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     // The desktop layer: accessibility, keys, the front application, the clipboard, screens.
     m_accessibility = std::make_unique<AtspiAccessibility>();
     m_accessibilityGrant = std::make_unique<AccessibilityGrant>(m_accessibility->isTrusted());
+    m_trustQuestion = std::make_unique<AccessibilityQuestion>(*m_accessibility);
     m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
     m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
     m_front = std::make_unique<X11FrontApplication>();
@@ -156,10 +158,9 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_monitor->onTriggerDown = [this] { handleTriggerDown(); };
 
     connect(&m_callbacks, &CallbackChannel::handOverReceived, this, &AppController::handOver);
-    m_services.reset(
-        new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant, *m_updates,
-                        [accessibility = m_accessibility.get()] { accessibility->requestTrust(); },
-                        [this] { showSettings(); }, [this] { showWelcome(); }});
+    m_services.reset(new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant,
+                                     *m_updates, [question = m_trustQuestion.get()] { question->ask(); },
+                                     [this] { showSettings(); }, [this] { showWelcome(); }});
 }
 
 AppController::~AppController()
@@ -191,7 +192,7 @@ void AppController::start()
     m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         if (promptWanted)
-            m_accessibility->requestTrust();
+            m_trustQuestion->ask();
         m_permissionPoll = std::make_unique<QTimer>();
         m_permissionPoll->setInterval(permissionPollMs);
         connect(m_permissionPoll.get(), &QTimer::timeout, this, &AppController::pollPermission);

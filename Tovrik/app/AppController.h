@@ -15,6 +15,7 @@
 class Account;
 class AccountController;
 class AccessibleAnnouncer;
+class AccessibilityQuestion;
 class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
@@ -97,6 +98,8 @@ private:
 
     // The desktop layer.
     std::unique_ptr<AtspiAccessibility> m_accessibility;
+    // After the service it switches on, so its question goes first.
+    std::unique_ptr<AccessibilityQuestion> m_trustQuestion;
     std::unique_ptr<X11KeyTap> m_keyTap;
     std::unique_ptr<X11KeyPoster> m_keyPoster;
     std::unique_ptr<X11FrontApplication> m_front;
