@@ -4,6 +4,7 @@
 #include "Tovrik/app/AppController.h"
 #include "Tovrik/app/CommandLine.h"
 #include "Tovrik/desktop/x11/DisplayLoss.h"
+#include "Tovrik/shell/AppIcon.h"
 #include "TovrikCore/app/AppVersion.h"
 #include "TovrikCore/app/CoreStrings.h"
 #include "TovrikCore/lang/Language.h"
@@ -80,7 +81,10 @@ int main(int argc, char **argv)
     // A logout takes the X server away: the program then ends in one place, quietly.
     DisplayLoss::install();
     QApplication::setApplicationName(QStringLiteral("Tovrik"));
+    // The desktop entry's name ties the windows to the installed entry (task bars group them under
+    // it); the icon shows on every window even where no entry or icon theme is installed.
     QApplication::setDesktopFileName(QStringLiteral(TOVRIK_APP_ID));
+    QApplication::setWindowIcon(AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
     if (wayland)
         print(stderr, *wayland + QLatin1Char('\n'));

@@ -41,26 +41,75 @@
     </message>
 </context>
 <context>
+    <name>AccessibilityQuestion</name>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="45"/>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="63"/>
+        <source>Turn On Accessibility</source>
+        <extracomment>The title of the question before the accessibility service is switched on</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="45"/>
+        <source>Turn on accessibility for all applications?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="47"/>
+        <source>Tovrik reads and replaces the text you select in other applications through your desktop&apos;s accessibility service. Applications that were already open may need to be restarted before Tovrik can reach their text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="51"/>
+        <source>Turn On</source>
+        <extracomment>The button that switches the desktop&apos;s accessibility service on</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="64"/>
+        <source>Tovrik can&apos;t work with this display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="68"/>
+        <source>The X server doesn&apos;t offer the RECORD extension, so Tovrik can&apos;t notice your Shift taps.</source>
+        <extracomment>RECORD is the name of an X server extension</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="72"/>
+        <source>The X server doesn&apos;t offer the XTEST extension, so Tovrik can&apos;t copy the selected text or paste the result.</source>
+        <extracomment>XTEST is the name of an X server extension</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/AccessibilityQuestion.cpp" line="74"/>
+        <source>Turning on accessibility doesn&apos;t add what is missing. An X server started with both extensions does; most desktops start it that way.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AccessibilityRow</name>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="60"/>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="67"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="63"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="70"/>
         <source>Accessibility</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="63"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="66"/>
         <source>Allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="63"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="66"/>
         <source>Not allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="71"/>
-        <source>Open Privacy &amp; Security…</source>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="76"/>
+        <source>Turn On Accessibility…</source>
+        <extracomment>Asks, then switches the desktop&apos;s accessibility service on (the Mac&apos;s &quot;Open Privacy &amp; Security…&quot;)</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -77,37 +126,40 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="118"/>
-        <source>Open Privacy &amp; Security…</source>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="120"/>
+        <source>Turn On Accessibility…</source>
+        <extracomment>Asks, then switches the desktop&apos;s accessibility service on (the Mac&apos;s &quot;Open Privacy &amp; Security…&quot;)</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="119"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="128"/>
+        <source>You can change this any time in your desktop&apos;s settings.</source>
+        <extracomment>&quot;your desktop&apos;s settings&quot; stands where the Mac says &quot;System Settings&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="142"/>
+        <source>Not allowed yet. You can allow it later from the panel icon.</source>
+        <extracomment>&quot;the panel icon&quot; (the tray) stands where the Mac says &quot;the menu bar icon&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="121"/>
         <source>Later</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="125"/>
-        <source>You can change this any time in System Settings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="136"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="139"/>
         <source>Allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="138"/>
-        <source>Not allowed yet. You can allow it later from the menu bar icon.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="141"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="145"/>
         <source>Waiting for you to allow Tovrik…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="143"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="147"/>
         <source>Not allowed yet</source>
         <translation type="unfinished"></translation>
     </message>
@@ -121,7 +173,7 @@
     </message>
     <message>
         <location filename="../Tovrik/settings/AccountSettings.cpp" line="144"/>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="206"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="215"/>
         <source>Account</source>
         <translation type="unfinished"></translation>
     </message>
@@ -136,62 +188,69 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="153"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="156"/>
+        <source>Cancel Sign-In</source>
+        <extracomment>Ends a sign-in that waits for the browser (the Mac&apos;s sign-in sheet has a Cancel button)</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="159"/>
         <source>Sign In…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="156"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="163"/>
         <source>Not signed in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="163"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="170"/>
         <source>Tovrik needs an account to correct and translate your text. Sign in or create one in your browser, with an email code or a passkey.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="169"/>
-        <source>Tovrik couldn&apos;t remove the session from the Keychain. It tries again when you open Settings.</source>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="178"/>
+        <source>Tovrik couldn&apos;t remove the session from the keyring. It tries again when you open Settings.</source>
+        <extracomment>The session could not be deleted from the Secret Service; &quot;keyring&quot; stands where the Mac says &quot;Keychain&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="179"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="188"/>
         <source>Unknown email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="181"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="190"/>
         <source>Signed in as</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="185"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="194"/>
         <source>Corrections and translations start once your account leaves the waitlist. Settings shows the change when you open it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="190"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="199"/>
         <source>Manage Passkeys…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="192"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="201"/>
         <source>Passkeys</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="196"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="205"/>
         <source>Delete Account…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="202"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="211"/>
         <source>Sign Out</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="208"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="217"/>
         <source>Passkeys, other sessions and account deletion are managed on the account page in your browser.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -223,96 +282,99 @@
 <context>
     <name>FinishScreen</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="286"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="298"/>
         <source>That&apos;s the tour</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="287"/>
-        <source>Here is where Tovrik stands on this Mac.</source>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="301"/>
+        <source>Here is where Tovrik stands on this computer.</source>
+        <extracomment>&quot;this computer&quot; stands where the Mac says &quot;this Mac&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="302"/>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="303"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="316"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="317"/>
         <source>Launch at login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="304"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="318"/>
         <source>Opens Tovrik when you log in. You can change this in Settings.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="324"/>
-        <source>Tovrik lives in the menu bar, top right, as </source>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="340"/>
+        <source>Tovrik lives in the panel, top right, as </source>
+        <extracomment>Followed by the panel icon&apos;s picture; &quot;the panel&quot; (where the tray is) stands where the Mac says &quot;the menu bar&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="329"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="349"/>
+        <source>Tovrik lives in the panel, top right, as the Tovrik icon. Choose Welcome in Settings, General, to see this tour again.</source>
+        <extracomment>Read by screen readers in place of the sentence with the icon; &quot;the panel&quot; stands where the Mac says &quot;the menu bar&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="375"/>
+        <source>Tovrik works once it is. Choose Allow Accessibility Access… from the panel icon.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="345"/>
         <source>. Choose Welcome in Settings, General, to see this tour again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="331"/>
-        <source>Tovrik lives in the menu bar, top right, as the Tovrik icon. Choose Welcome in Settings, General, to see this tour again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="354"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="371"/>
         <source>Accessibility is allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="354"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="371"/>
         <source>Accessibility is not allowed yet</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="356"/>
-        <source>Tovrik works once it is. Choose Allow Accessibility Access… from the menu bar icon.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>GeneralSettings</name>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="89"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="91"/>
         <source>Appearance</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="95"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="97"/>
         <source>Lining</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="104"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="106"/>
         <source>Permissions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="106"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="108"/>
         <source>Tovrik needs Accessibility to see the Shift key and to copy and paste the selected text.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="113"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="115"/>
         <source>Welcome</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="118"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="120"/>
         <source>Tour</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="119"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="121"/>
         <source>Shows the tour of the four gestures again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="125"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="127"/>
         <source>Version</source>
         <translation type="unfinished"></translation>
     </message>
@@ -362,7 +424,7 @@
 <context>
     <name>HUDController</name>
     <message>
-        <location filename="../Tovrik/hud/HUDController.cpp" line="213"/>
+        <location filename="../Tovrik/hud/HUDController.cpp" line="257"/>
         <source>Stopped</source>
         <extracomment>VoiceOver, once a correction or translation is stopped</extracomment>
         <translation type="unfinished"></translation>
@@ -422,13 +484,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="33"/>
-        <source>Waiting for your approval in System Settings</source>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="35"/>
+        <source>Waiting for your approval in your desktop&apos;s settings</source>
+        <extracomment>Launch at login switched off by the desktop; &quot;your desktop&apos;s settings&quot; stands where the Mac says &quot;System Settings&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="34"/>
-        <source>Open Login Items…</source>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="37"/>
+        <source>Open Startup Applications…</source>
+        <extracomment>Opens the desktop&apos;s list of startup applications (the Mac&apos;s &quot;Login Items&quot;)</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -488,15 +552,15 @@
 <context>
     <name>LoginItem</name>
     <message>
-        <location filename="../Tovrik/shell/LoginItem.cpp" line="124"/>
-        <source>Tovrik couldn&apos;t add itself to your login items.</source>
-        <comment>Launch at login failed to turn on</comment>
+        <location filename="../Tovrik/shell/LoginItem.cpp" line="126"/>
+        <source>Tovrik couldn&apos;t add itself to your startup applications.</source>
+        <extracomment>Launch at login failed to turn on; &quot;startup applications&quot; stands where the Mac says &quot;login items&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/shell/LoginItem.cpp" line="126"/>
-        <source>Tovrik couldn&apos;t remove itself from your login items.</source>
-        <comment>Launch at login failed to turn off</comment>
+        <location filename="../Tovrik/shell/LoginItem.cpp" line="129"/>
+        <source>Tovrik couldn&apos;t remove itself from your startup applications.</source>
+        <extracomment>Launch at login failed to turn off; &quot;startup applications&quot; stands where the Mac says &quot;login items&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -508,17 +572,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="239"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="237"/>
         <source>Number key %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="272"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="270"/>
         <source>Move %1 up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="273"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="271"/>
         <source>Move %1 down</source>
         <translation type="unfinished"></translation>
     </message>
@@ -526,70 +590,77 @@
 <context>
     <name>PausedNotice</name>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="10"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="11"/>
         <source>Tovrik is paused</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="11"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="12"/>
         <source>Double taps and holds do nothing until you resume.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="19"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="20"/>
         <source>Resume Tovrik</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="33"/>
+        <source>Changes cannot be saved: %1</source>
+        <extracomment>Shown at the top of the settings while the settings file cannot be written; %1 is the system&apos;s reason, such as &quot;No space left on device&quot;.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="382"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="401"/>
         <source>You&apos;re not signed in yet</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="384"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="403"/>
         <source>You&apos;re on the waitlist</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="387"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="406"/>
         <source>You&apos;re ready to go</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="389"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="408"/>
         <source>You&apos;re signed in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="391"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="410"/>
         <source>No server is configured in this build</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="399"/>
-        <source>Tovrik needs an account to correct and translate. Choose Sign In… from the menu bar icon when you&apos;re ready.</source>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="419"/>
+        <source>Tovrik needs an account to correct and translate. Choose Sign In… from the panel icon when you&apos;re ready.</source>
+        <extracomment>&quot;the panel icon&quot; (the tray) stands where the Mac says &quot;the menu bar icon&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="403"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="422"/>
         <source>Your account exists, but access isn&apos;t open yet, so Tovrik can&apos;t work on real text for now. We&apos;ll email you when access opens.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="408"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="427"/>
         <source>Select text in any app and use the gestures you just tried.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="410"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="429"/>
         <source>Tovrik checks your access at your first gesture.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="412"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="431"/>
         <source>Gestures say so until a build sets a server.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -726,27 +797,27 @@
 <context>
     <name>SettingsWindow</name>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="55"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="54"/>
         <source>Tovrik Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="68"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="67"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="70"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="69"/>
         <source>Translate</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="72"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="71"/>
         <source>Rewrite</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="74"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="73"/>
         <source>Account</source>
         <translation type="unfinished"></translation>
     </message>
@@ -754,50 +825,57 @@
 <context>
     <name>SignInScreen</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="168"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="172"/>
         <source>Sign in to Tovrik</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="170"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="174"/>
         <source>Tovrik sends your selected text to a server to correct and translate it, so it needs an account. Signing in happens in your browser.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="180"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="184"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="230"/>
         <source>Sign In…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="181"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="185"/>
         <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="186"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="190"/>
         <source>Waiting for the browser…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="196"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="200"/>
         <source>A new account starts on the waitlist until access opens.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="213"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="223"/>
         <source>Signed in as %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="214"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="224"/>
         <source>Signed in as an unknown email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="230"/>
+        <source>Cancel Sign-In</source>
+        <extracomment>Ends a sign-in that waits for the browser (the Mac&apos;s sign-in sheet has a Cancel button)</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>StopHitArea</name>
     <message>
-        <location filename="../Tovrik/hud/HUDView.cpp" line="356"/>
+        <location filename="../Tovrik/hud/ChipAccessible.cpp" line="32"/>
         <source>Stop</source>
         <extracomment>VoiceOver, the cross that stops a running correction or translation</extracomment>
         <translation type="unfinished"></translation>
@@ -806,31 +884,31 @@
 <context>
     <name>Tovrik</name>
     <message>
-        <location filename="../Tovrik/account/AccountController.cpp" line="129"/>
+        <location filename="../Tovrik/account/AccountController.cpp" line="138"/>
         <source>You&apos;re offline. Try again when you&apos;re connected.</source>
         <extracomment>A sign-in failure</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/account/AccountController.cpp" line="134"/>
+        <location filename="../Tovrik/account/AccountController.cpp" line="143"/>
         <source>Too many attempts. Try again in a minute.</source>
         <extracomment>A sign-in failure, when the server rate limits sign-ins</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/account/AccountController.cpp" line="139"/>
+        <location filename="../Tovrik/account/AccountController.cpp" line="148"/>
         <source>Sign-in isn&apos;t available right now. Try again later.</source>
         <extracomment>A sign-in failure, when accounts are off on the server</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/account/AccountController.cpp" line="144"/>
+        <location filename="../Tovrik/account/AccountController.cpp" line="153"/>
         <source>The sign-in link expired or was already used. Try again.</source>
         <extracomment>A sign-in failure</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/account/AccountController.cpp" line="149"/>
+        <location filename="../Tovrik/account/AccountController.cpp" line="158"/>
         <source>Sign-in didn&apos;t finish. Try again.</source>
         <extracomment>A sign-in failure</extracomment>
         <translation type="unfinished"></translation>
@@ -975,23 +1053,29 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/shell/TrayMenu.cpp" line="113"/>
-        <source>Sign In…</source>
+        <location filename="../Tovrik/shell/TrayMenu.cpp" line="114"/>
+        <source>Cancel Sign-In</source>
+        <extracomment>Ends a sign-in that waits for the browser (the Mac&apos;s sign-in sheet has a Cancel button)</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../Tovrik/shell/TrayMenu.cpp" line="118"/>
+        <source>Sign In…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/shell/TrayMenu.cpp" line="123"/>
         <source>On the waitlist</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/shell/TrayMenu.cpp" line="121"/>
+        <location filename="../Tovrik/shell/TrayMenu.cpp" line="126"/>
         <source>Signed in as an unknown email</source>
         <extracomment>The menu bar menu&apos;s account line, signed in while the server could not tell the email</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/shell/TrayMenu.cpp" line="123"/>
+        <location filename="../Tovrik/shell/TrayMenu.cpp" line="128"/>
         <source>Signed in as %1</source>
         <extracomment>The menu bar menu&apos;s account line, the argument the account&apos;s email</extracomment>
         <translation type="unfinished"></translation>

@@ -20,12 +20,12 @@ bool isCancel(const AccountController::SignInFailure &failure)
     return session && session->code == SignInSessionError::canceledLogin;
 }
 
-// What "offline" looks like to the network layer: no network or server to reach, no name
-// resolution, a connection that went away mid-request.
+// What "offline" looks like to the network layer: no network to reach anything over, or a
+// connection that went away mid-request. A server that is down or a name that does not resolve
+// is not the user's connection: that sign-in just didn't finish.
 bool isOffline(const NetworkError &failure)
 {
-    return failure.kind == NetworkError::Kind::offline || failure.kind == NetworkError::Kind::hostNotFound ||
-           failure.kind == NetworkError::Kind::connectionLost;
+    return failure.kind == NetworkError::Kind::offline || failure.kind == NetworkError::Kind::connectionLost;
 }
 
 } // namespace
@@ -74,9 +74,16 @@ void AccountController::signIn()
     const quint64 run = ++m_signInRuns; // first, so the replaced run knows it was replaced
     if (m_session->isWaiting())
         m_session->cancel();
+    setWaitingForBrowser(true);
     setIsSigningIn(true);
     setFailure(std::nullopt);
     runSignIn(run);
+}
+
+void AccountController::cancelSignIn()
+{
+    if (m_session && m_session->isWaiting())
+        m_session->cancel();
 }
 
 QCoro::Task<void> AccountController::runSignIn(quint64 run)
@@ -88,6 +95,8 @@ QCoro::Task<void> AccountController::runSignIn(quint64 run)
     const auto callback = co_await m_session->run(attempt.url, QString::fromLatin1(callbackScheme));
     if (!self || !account)
         co_return;
+    if (run == m_signInRuns)
+        setWaitingForBrowser(false);
     if (!callback) {
         failure = callback.error();
     } else {
@@ -168,6 +177,14 @@ void AccountController::setIsSigningIn(bool value)
         return;
     m_isSigningIn = value;
     emit isSigningInChanged();
+}
+
+void AccountController::setWaitingForBrowser(bool value)
+{
+    const bool couldCancel = canCancelSignIn();
+    m_waitingForBrowser = value;
+    if (canCancelSignIn() != couldCancel)
+        emit isSigningInChanged();
 }
 
 void AccountController::setFailure(const std::optional<QString> &failure)

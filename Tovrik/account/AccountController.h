@@ -17,6 +17,7 @@ class AccountController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY isSigningInChanged)
+    Q_PROPERTY(bool canCancelSignIn READ canCancelSignIn NOTIFY isSigningInChanged)
     Q_PROPERTY(bool credentialsLeftInStore READ credentialsLeftInStore NOTIFY credentialsLeftInStoreChanged)
 
 public:
@@ -40,6 +41,9 @@ public:
 
     const Account::State &state() const { return m_state; }
     bool isSigningIn() const { return m_isSigningIn; }
+    // A sign-in waits for the browser: every place that offers "Sign In…" offers "Cancel Sign-In"
+    // instead, as the browser never says that its tab was closed. Changes with isSigningInChanged.
+    bool canCancelSignIn() const { return m_isSigningIn && m_waitingForBrowser; }
     const std::optional<QString> &failure() const { return m_failure; }
     bool credentialsLeftInStore() const { return m_credentialsLeftInStore; }
 
@@ -51,6 +55,9 @@ public:
     // replaces it (a closed browser tab never reports itself); while its code is being exchanged,
     // nothing happens.
     void signIn();
+    // Ends a sign-in that waits for the browser at once, as a cancelled one: no failure text.
+    // Nothing while none waits (a code being exchanged finishes).
+    void cancelSignIn();
     QCoro::Task<void> signOut(Account *account);
     void openAccountPage();
     // The settings window clears the failure text when the user signs out there.
@@ -72,6 +79,7 @@ private:
     QCoro::Task<void> runSignIn(quint64 run);
     void setState(const Account::State &state);
     void setIsSigningIn(bool value);
+    void setWaitingForBrowser(bool value);
     void setFailure(const std::optional<QString> &failure);
     void setCredentialsLeftInStore(bool value);
 
@@ -83,6 +91,7 @@ private:
 
     Account::State m_state = Account::State::signedOut();
     bool m_isSigningIn = false;
+    bool m_waitingForBrowser = false;
     std::optional<QString> m_failure;
     bool m_credentialsLeftInStore = false;
     quint64 m_signInRuns = 0;

@@ -12,6 +12,7 @@
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
+#include "Tovrik/desktop/x11/DesktopColorScheme.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
@@ -22,6 +23,8 @@
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
 #include "Tovrik/settings/SettingsWindow.h"
+#include "Tovrik/shell/AccessibilityQuestion.h"
+#include "Tovrik/shell/DesktopPalette.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/TrayIcon.h"
 #include "Tovrik/shell/Updates.h"
@@ -80,6 +83,13 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     // The desktop layer: accessibility, keys, the front application, the clipboard, screens.
     m_accessibility = std::make_unique<AtspiAccessibility>();
     m_accessibilityGrant = std::make_unique<AccessibilityGrant>(m_accessibility->isTrusted());
+    m_trustQuestion = std::make_unique<AccessibilityQuestion>(*m_accessibility);
+    // The colours follow the desktop's scheme from the first window on, and every change after.
+    m_colorScheme = std::make_unique<DesktopColorScheme>();
+    if (m_colorScheme->isDark())
+        DesktopPalette::apply(true);
+    connect(m_colorScheme.get(), &DesktopColorScheme::isDarkChanged, this,
+            [](bool dark) { DesktopPalette::apply(dark); });
     m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
     m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
     m_front = std::make_unique<X11FrontApplication>();
@@ -156,10 +166,9 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_monitor->onTriggerDown = [this] { handleTriggerDown(); };
 
     connect(&m_callbacks, &CallbackChannel::handOverReceived, this, &AppController::handOver);
-    m_services.reset(
-        new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant, *m_updates,
-                        [accessibility = m_accessibility.get()] { accessibility->requestTrust(); },
-                        [this] { showSettings(); }, [this] { showWelcome(); }});
+    m_services.reset(new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant,
+                                     *m_updates, [question = m_trustQuestion.get()] { question->ask(); },
+                                     [this] { showSettings(); }, [this] { showWelcome(); }});
 }
 
 AppController::~AppController()
@@ -191,7 +200,7 @@ void AppController::start()
     m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
     if (!m_monitor->isStarted()) {
         if (promptWanted)
-            m_accessibility->requestTrust();
+            m_trustQuestion->ask();
         m_permissionPoll = std::make_unique<QTimer>();
         m_permissionPoll->setInterval(permissionPollMs);
         connect(m_permissionPoll.get(), &QTimer::timeout, this, &AppController::pollPermission);

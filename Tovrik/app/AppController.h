@@ -15,10 +15,12 @@
 class Account;
 class AccountController;
 class AccessibleAnnouncer;
+class AccessibilityQuestion;
 class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
+class DesktopColorScheme;
 class KeyboardMonitor;
 class LoginItem;
 class Preferences;
@@ -97,6 +99,9 @@ private:
 
     // The desktop layer.
     std::unique_ptr<AtspiAccessibility> m_accessibility;
+    // After the service it switches on, so its question goes first.
+    std::unique_ptr<AccessibilityQuestion> m_trustQuestion;
+    std::unique_ptr<DesktopColorScheme> m_colorScheme;
     std::unique_ptr<X11KeyTap> m_keyTap;
     std::unique_ptr<X11KeyPoster> m_keyPoster;
     std::unique_ptr<X11FrontApplication> m_front;

@@ -150,9 +150,16 @@ void AccountSettings::developerToken()
 void AccountSettings::signedOut()
 {
     auto *section = new FormSection;
-    auto *signIn = new QPushButton(tr("Sign In…"));
-    signIn->setEnabled(!m_account.isSigningIn());
-    connect(signIn, &QPushButton::clicked, &m_account, &AccountController::signIn);
+    QPushButton *signIn;
+    if (m_account.canCancelSignIn()) {
+        //: Ends a sign-in that waits for the browser (the Mac's sign-in sheet has a Cancel button)
+        signIn = new QPushButton(tr("Cancel Sign-In"));
+        connect(signIn, &QPushButton::clicked, &m_account, &AccountController::cancelSignIn);
+    } else {
+        signIn = new QPushButton(tr("Sign In…"));
+        signIn->setEnabled(!m_account.isSigningIn());
+        connect(signIn, &QPushButton::clicked, &m_account, &AccountController::signIn);
+    }
     section->addLabelledRow(tr("Not signed in"), signIn);
 
     auto *footer = new QWidget;
@@ -166,7 +173,9 @@ void AccountSettings::signedOut()
         lines->addWidget(warning(*m_account.failure()));
     if (m_account.credentialsLeftInStore())
         lines->addWidget(
-            warning(tr("Tovrik couldn't remove the session from the Keychain. It tries again when you "
+            //: The session could not be deleted from the Secret Service; "keyring" stands where the
+            //: Mac says "Keychain"
+            warning(tr("Tovrik couldn't remove the session from the keyring. It tries again when you "
                        "open Settings.")));
     section->setFooterWidget(footer);
     m_layout->layout()->addWidget(section);

@@ -30,8 +30,11 @@ LaunchAtLoginSection::LaunchAtLoginSection(LoginItem &loginItem, QWidget *parent
 
     auto *waiting =
         new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), SettingsSymbols::orange(),
-                        tr("Waiting for your approval in System Settings"));
-    auto *open = new QPushButton(tr("Open Login Items…"));
+                        //: Launch at login switched off by the desktop; "your desktop's
+                        //: settings" stands where the Mac says "System Settings"
+                        tr("Waiting for your approval in your desktop's settings"));
+    //: Opens the desktop's list of startup applications (the Mac's "Login Items")
+    auto *open = new QPushButton(tr("Open Startup Applications…"));
     connect(open, &QPushButton::clicked, this, [this] { m_loginItem.openLoginItems(); });
     m_approval = addLabelledRow(waiting, open);
 
@@ -68,10 +71,9 @@ AccessibilityRow::AccessibilityRow(bool isGranted, std::function<void()> request
     status->setAccessibleDescription(value);
     row->addWidget(status);
     if (!isGranted) {
-        const QString title = tr("Open Privacy & Security…");
-        // "&" is no mnemonic here; the screen reader reads the title as it is.
-        auto *ask = new QPushButton(QString(title).replace('&', QLatin1String("&&")), this);
-        ask->setAccessibleName(title);
+        //: Asks, then switches the desktop's accessibility service on (the Mac's "Open Privacy &
+        //: Security…")
+        auto *ask = new QPushButton(tr("Turn On Accessibility…"), this);
         connect(ask, &QPushButton::clicked, this, [requestTrust] {
             if (requestTrust)
                 requestTrust();

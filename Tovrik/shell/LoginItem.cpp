@@ -121,10 +121,13 @@ void LoginItem::setEnabled(bool enabled)
     } else {
         qCCritical(lcLoginItem, "login item %s failed: %s", enabled ? "register" : "unregister",
                    qUtf8Printable(error));
-        setFailure(enabled ? tr("Tovrik couldn't add itself to your login items.",
-                                "Launch at login failed to turn on")
-                           : tr("Tovrik couldn't remove itself from your login items.",
-                                "Launch at login failed to turn off"));
+        //: Launch at login failed to turn on; "startup applications" stands where the Mac says
+        //: "login items"
+        const QString added = tr("Tovrik couldn't add itself to your startup applications.");
+        //: Launch at login failed to turn off; "startup applications" stands where the Mac says
+        //: "login items"
+        const QString removed = tr("Tovrik couldn't remove itself from your startup applications.");
+        setFailure(enabled ? added : removed);
     }
     setStatus(readStatus());
 }

@@ -109,9 +109,14 @@ QList<Item> TrayMenu::accountLines() const
         QList<Item> lines{text(tr("Not signed in"))};
         if (account.failure())
             lines << text(*account.failure());
-        lines << button(
-            tr("Sign In…"), QStringLiteral("person.crop.circle"), [&account] { account.signIn(); },
-            !account.isSigningIn());
+        if (account.canCancelSignIn())
+            //: Ends a sign-in that waits for the browser (the Mac's sign-in sheet has a Cancel button)
+            lines << button(tr("Cancel Sign-In"), QStringLiteral("person.crop.circle"),
+                            [&account] { account.cancelSignIn(); });
+        else
+            lines << button(
+                tr("Sign In…"), QStringLiteral("person.crop.circle"), [&account] { account.signIn(); },
+                !account.isSigningIn());
         return lines;
     }
     if (state.access() == Access::waitlist)

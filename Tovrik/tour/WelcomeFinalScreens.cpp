@@ -12,9 +12,9 @@
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,14 +115,17 @@ public:
         auto *row = new QHBoxLayout(m_buttons);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        m_open = new QPushButton(tr("Open Privacy & Security…"), m_buttons);
+        //: Asks, then switches the desktop's accessibility service on (the Mac's "Open Privacy &
+        //: Security…")
+        m_open = new QPushButton(tr("Turn On Accessibility…"), m_buttons);
         m_later = new QPushButton(tr("Later"), m_buttons);
         row->addWidget(m_open);
         row->addWidget(m_later);
         row->addStretch(1);
         layout->addWidget(m_buttons);
+        //: "your desktop's settings" stands where the Mac says "System Settings"
         layout->addWidget(
-            TourLook::paragraph(tr("You can change this any time in System Settings."), this, true));
+            TourLook::paragraph(tr("You can change this any time in your desktop's settings."), this, true));
         connect(m_open, &QPushButton::clicked, this, [this] { m_controller.askForAccessibility(); });
         connect(m_later, &QPushButton::clicked, this, [this] { m_controller.setAccessibilityLater(true); });
         connect(&controller.app().accessibility, &AccessibilityGrant::hasAccessibilityChanged, this,
@@ -135,7 +138,8 @@ public:
         if (granted)
             m_state->set(tr("Allowed"), QStringLiteral("checkmark.circle.fill"), green());
         else if (m_controller.accessibilityLater())
-            m_state->set(tr("Not allowed yet. You can allow it later from the menu bar icon."),
+            //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
+            m_state->set(tr("Not allowed yet. You can allow it later from the panel icon."),
                          QStringLiteral("exclamationmark.triangle.fill"), orange());
         else if (m_controller.askedAccessibility())
             m_state->set(tr("Waiting for you to allow Tovrik…"), QStringLiteral("clock"), secondary(this));
@@ -195,7 +199,13 @@ public:
         layout->addWidget(
             TourLook::paragraph(tr("A new account starts on the waitlist until access opens."), this, true));
 
-        connect(m_signIn, &QPushButton::clicked, this, [this] { m_controller.app().account.signIn(); });
+        connect(m_signIn, &QPushButton::clicked, this, [this] {
+            AccountController &account = m_controller.app().account;
+            if (account.canCancelSignIn())
+                account.cancelSignIn();
+            else
+                account.signIn();
+        });
         connect(m_notNow, &QPushButton::clicked, this, [this] { m_controller.setSignInLater(true); });
         AccountController &account = controller.app().account;
         for (auto signal : {&AccountController::stateChanged, &AccountController::isSigningInChanged,
@@ -216,7 +226,9 @@ public:
             m_failure->setVisible(false);
             return;
         }
-        m_signIn->setEnabled(!account.isSigningIn());
+        //: Ends a sign-in that waits for the browser (the Mac's sign-in sheet has a Cancel button)
+        m_signIn->setText(account.canCancelSignIn() ? tr("Cancel Sign-In") : tr("Sign In…"));
+        m_signIn->setEnabled(account.canCancelSignIn() || !account.isSigningIn());
         m_notNow->setEnabled(!m_controller.signInLater());
         m_progress->setVisible(account.isSigningIn());
         m_waiting->setVisible(account.isSigningIn());
@@ -284,7 +296,9 @@ public:
     {
         QVBoxLayout *layout = column(this, 14);
         layout->addWidget(heading(tr("That's the tour"), this));
-        layout->addWidget(TourLook::paragraph(tr("Here is where Tovrik stands on this Mac."), this, true));
+        //: "this computer" stands where the Mac says "this Mac"
+        layout->addWidget(
+            TourLook::paragraph(tr("Here is where Tovrik stands on this computer."), this, true));
 
         auto *form = new QFrame(this);
         form->setFrameShape(QFrame::StyledPanel);
@@ -321,14 +335,18 @@ public:
         menuBar->setWordWrap(true);
         menuBar->setTextFormat(Qt::RichText);
         menuBar->setText(
-            tr("Tovrik lives in the menu bar, top right, as ").toHtmlEscaped() +
+            //: Followed by the panel icon's picture; "the panel" (where the tray is) stands where
+            //: the Mac says "the menu bar"
+            tr("Tovrik lives in the panel, top right, as ").toHtmlEscaped() +
             QStringLiteral(
                 "<img src=\"data:image/png;base64,%1\" width=\"16\" height=\"16\" style=\"vertical-align: "
                 "middle\">")
                 .arg(QString::fromLatin1(png.toBase64())) +
             tr(". Choose Welcome in Settings, General, to see this tour again.").toHtmlEscaped());
         menuBar->setAccessibleName(
-            tr("Tovrik lives in the menu bar, top right, as the Tovrik icon. Choose Welcome "
+            //: Read by screen readers in place of the sentence with the icon; "the panel" stands
+            //: where the Mac says "the menu bar"
+            tr("Tovrik lives in the panel, top right, as the Tovrik icon. Choose Welcome "
                "in Settings, General, to see this tour again."));
         AccessibleRole::set(menuBar, QAccessible::StaticText);
         layout->addWidget(menuBar);
@@ -349,12 +367,13 @@ public:
         m_account->set(QStringLiteral("person.crop.circle"), WelcomeScreens::finishTitle(status),
                        WelcomeScreens::finishDetail(status));
         const bool allowed = m_controller.app().accessibility.hasAccessibility();
-        m_access->set(
-            allowed ? QStringLiteral("checkmark.shield") : QStringLiteral("lock.shield"),
-            allowed ? tr("Accessibility is allowed") : tr("Accessibility is not allowed yet"),
-            allowed ? QString()
-                    : tr("Tovrik works once it is. Choose Allow Accessibility Access… from the menu bar "
-                         "icon."));
+        m_access->set(allowed ? QStringLiteral("checkmark.shield") : QStringLiteral("lock.shield"),
+                      allowed ? tr("Accessibility is allowed") : tr("Accessibility is not allowed yet"),
+                      allowed
+                          ? QString()
+                          //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
+                          : tr("Tovrik works once it is. Choose Allow Accessibility Access… from the panel "
+                               "icon."));
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(m_controller.loginSwitch());
         const auto &failure = m_controller.app().loginItem.failure();
@@ -396,9 +415,9 @@ QString finishDetail(int status)
 {
     switch (status) {
     case 0:
-        return QObject::tr(
-            "Tovrik needs an account to correct and translate. Choose Sign In… from the menu bar "
-            "icon when you're ready.");
+        //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
+        return QObject::tr("Tovrik needs an account to correct and translate. Choose Sign In… from the panel "
+                           "icon when you're ready.");
     case 1:
         return QObject::tr(
             "Your account exists, but access isn't open yet, so Tovrik can't work on real text for "

@@ -391,8 +391,8 @@ void WelcomeWindowController::cancelWork()
 void WelcomeWindowController::askForAccessibility()
 {
     requireMainThread();
-    // The desktop's switch is one request: the first press asks, a later one asks again, which
-    // also brings its settings forward where the desktop has them.
+    // Every press asks (or brings the open question forward): the user's answer switches the
+    // desktop's accessibility on, or the question says what the X server lacks.
     set(m_askedAccessibility, true);
     if (m_app.requestTrust)
         m_app.requestTrust();

@@ -43,6 +43,7 @@ NetworkError::Kind classify(QNetworkReply::NetworkError error, bool bodyStarted)
     case QNetworkReply::HostNotFoundError:
         return NetworkError::Kind::hostNotFound;
     case QNetworkReply::ConnectionRefusedError:
+        return NetworkError::Kind::refused;
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::BackgroundRequestNotAllowedError:
@@ -345,7 +346,8 @@ QCoro::Task<> HttpSession::untilSent(double atMost)
                     handle.resume();
             };
             d->sentWaiters.push_back(resume);
-            QTimer::singleShot(std::max(1, int(std::ceil(atMost * 1000))), Qt::PreciseTimer, &d->manager, resume);
+            QTimer::singleShot(std::max(1, int(std::ceil(atMost * 1000))), Qt::PreciseTimer, &d->manager,
+                               resume);
         }
         void await_resume() const noexcept {}
     };

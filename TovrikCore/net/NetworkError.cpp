@@ -5,6 +5,8 @@ QString NetworkError::description() const
     switch (kind) {
     case Kind::offline:
         return QStringLiteral("The server cannot be reached.");
+    case Kind::refused:
+        return QStringLiteral("The server refused the connection.");
     case Kind::hostNotFound:
         return QStringLiteral("The server's name was not found.");
     case Kind::timedOut:
@@ -28,6 +30,7 @@ QNetworkReply::NetworkError NetworkError::code() const
 {
     switch (kind) {
     case Kind::offline:
+    case Kind::refused:
         return QNetworkReply::ConnectionRefusedError;
     case Kind::hostNotFound:
         return QNetworkReply::HostNotFoundError;

@@ -8,7 +8,8 @@
 struct NetworkError
 {
     enum class Kind {
-        offline,                // the network or the server cannot be reached (refused, unreachable)
+        offline,                // no network to reach the server over (unreachable, no route)
+        refused,                // the server's host refused the connection: nothing listens there
         hostNotFound,           // the server's name does not resolve
         timedOut,               // nothing arrived for longer than the request's idle time-out
         connectionLost,         // the connection broke before the reply was complete

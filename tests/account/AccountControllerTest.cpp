@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MessageCase{"offline", NetworkError{NetworkError::Kind::offline, {}},
                     "You're offline. Try again when you're connected."},
+        MessageCase{"connectionLost", NetworkError{NetworkError::Kind::connectionLost, {}},
+                    "You're offline. Try again when you're connected."},
+        MessageCase{"serverDown", NetworkError{NetworkError::Kind::refused, {}}, retry},
+        MessageCase{"nameDoesNotResolve", NetworkError{NetworkError::Kind::hostNotFound, {}}, retry},
         MessageCase{"timedOut", NetworkError{NetworkError::Kind::timedOut, {}}, retry},
         MessageCase{"rateLimitedAnyStatus", AccountError::http(400, QStringLiteral("RATE_LIMITED")),
                     "Too many attempts. Try again in a minute."},
@@ -140,6 +144,40 @@ TEST_F(AccountControllerTest, AnotherSignInReplacesTheOneWaitingForTheBrowser)
     emit channel.callbackReceived(callback);
     ASSERT_TRUE(settle());
     EXPECT_EQ(controller.failure(), std::nullopt);
+    EXPECT_EQ(controller.state(), State::signedIn(QStringLiteral("ana@example.com"), Access::tester));
+}
+
+// The browser never says that its tab was closed: "Cancel Sign-In" ends the wait at once, as a
+// cancel (no failure text), and the page finished afterwards signs nobody in.
+TEST_F(AccountControllerTest, CancellingASignInThatWaitsEndsItAtOnceAndSilently)
+{
+    EXPECT_FALSE(controller.canCancelSignIn());
+    QSignalSpy failures(&controller, &AccountController::failureChanged);
+    controller.signIn();
+    ASSERT_TRUE(controller.canCancelSignIn());
+    controller.cancelSignIn();
+    ASSERT_TRUE(settle()); // no time passes: the ten-minute limit plays no part
+    EXPECT_FALSE(controller.canCancelSignIn());
+    EXPECT_EQ(controller.failure(), std::nullopt);
+    EXPECT_EQ(failures.count(), 0);
+
+    const QString late = QCoro::waitFor(
+        submitLoginForm(nam, opened[0], QStringLiteral("ana@example.com"), QStringLiteral("correct horse")));
+    emit channel.callbackReceived(late);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller.isSigningIn());
+    EXPECT_EQ(controller.state(), State::signedOut());
+
+    // "Sign In…" works again at once.
+    controller.signIn();
+    ASSERT_EQ(opened.size(), 2);
+    const QString callback = QCoro::waitFor(
+        submitLoginForm(nam, opened[1], QStringLiteral("ana@example.com"), QStringLiteral("correct horse")));
+    emit channel.callbackReceived(callback);
+    // The browser has answered: too late to cancel, the code is exchanged all the same.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !controller.canCancelSignIn(); }, 20000));
+    controller.cancelSignIn();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(controller.state(), State::signedIn(QStringLiteral("ana@example.com"), Access::tester));
 }
 

@@ -79,20 +79,32 @@ TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
 
     // Not paused: no notice.
     EXPECT_FALSE(ScreenReader::named(host->window(), "Tovrik is paused"));
-    // Accessibility: one element, its value, and the button that asks for the permission.
+    // Accessibility: one element, its value, and the button that asks before switching the
+    // desktop's accessibility service on. Cancel leaves it off; "Turn On" switches it on.
     Element status = host->waitFor("Accessibility");
     ASSERT_TRUE(status) << joined(host->names()).toStdString();
     EXPECT_EQ(status.description(), "Not allowed");
-    Element ask = host->waitFor("Open Privacy & Security…", "push button");
+    Element ask = host->waitFor("Turn On Accessibility…", "push button");
     ASSERT_TRUE(ask);
     ASSERT_TRUE(ask.act());
+    Element cancel = host->waitFor("Cancel", "push button");
+    ASSERT_TRUE(cancel) << joined(host->names()).toStdString();
+    EXPECT_TRUE(host->waitFor("Turn on accessibility for all applications?"));
+    ASSERT_TRUE(cancel.act());
+    EXPECT_TRUE(host->waitGone("Turn On"));
+    EXPECT_EQ(host->command("trustRequests"), "switchedOn 0");
+    ASSERT_TRUE(ask.act());
+    Element turnOn = host->waitFor("Turn On", "push button");
+    ASSERT_TRUE(turnOn) << joined(host->names()).toStdString();
+    ASSERT_TRUE(turnOn.act());
     EXPECT_TRUE(host->said("requestTrust 1"));
+    EXPECT_TRUE(host->waitGone("Turn On"));
     ASSERT_EQ(host->command("grant"), "ok");
     EXPECT_TRUE(waitUntil([&] {
         const Element granted = ScreenReader::named(host->window(), "Accessibility");
         return granted && granted.description() == "Allowed";
     })) << joined(host->names()).toStdString();
-    EXPECT_TRUE(host->waitGone("Open Privacy & Security…"));
+    EXPECT_TRUE(host->waitGone("Turn On Accessibility…"));
 
     // The tour and the version.
     Element welcome = host->waitFor("Welcome", "push button");
@@ -100,6 +112,40 @@ TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
     EXPECT_TRUE(host->said("showWelcome 1"));
     EXPECT_TRUE(host->waitFor("Version"));
     EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
+}
+
+// Where the X server lacks an extension, no switch helps: the button says what is missing in
+// words and switches nothing on.
+TEST(SettingsWindow, TurnOnAccessibilityNamesTheMissingExtensionInstead)
+{
+    const struct
+    {
+        const char *lacks;
+        QStringList said;    // what the notice says
+        QStringList notSaid; // what it must not
+    } cases[] = {
+        {"XTEST", {"XTEST"}, {"RECORD"}},
+        {"RECORD", {"RECORD"}, {"XTEST"}},
+        {"RECORD,XTEST", {"RECORD", "XTEST"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lacks);
+        auto host = launch({"--lacks", c.lacks});
+        ASSERT_TRUE(host);
+        Element ask = host->waitFor("Turn On Accessibility…", "push button");
+        ASSERT_TRUE(ask && ask.act());
+        Element ok = host->waitFor("OK", "push button");
+        ASSERT_TRUE(ok) << joined(host->names()).toStdString();
+        const QString read = joined(host->names());
+        for (const QString &word : c.said)
+            EXPECT_TRUE(read.contains("doesn't offer the " + word + " extension")) << read.toStdString();
+        for (const QString &word : c.notSaid)
+            EXPECT_FALSE(read.contains(word)) << read.toStdString();
+        EXPECT_FALSE(ScreenReader::named(host->window(), "Turn On", "push button"));
+        ASSERT_TRUE(ok.act());
+        EXPECT_TRUE(host->waitGone("OK"));
+        EXPECT_EQ(host->command("trustRequests"), "switchedOn 0");
+    }
 }
 
 TEST(SettingsWindow, TheLiningIsOneGroupOfSevenAndChoosingWritesIt)
@@ -156,7 +202,7 @@ TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     ASSERT_TRUE(launchAtLogin.act());
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(host->autostartEntry()); }));
     EXPECT_TRUE(waitUntil([&] { return launchAtLogin.isChecked(); }));
-    EXPECT_FALSE(ScreenReader::named(host->window(), "Waiting for your approval in System Settings"));
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Waiting for your approval in your desktop's settings"));
 
     // The desktop's startup settings switch the entry off; back in the program, the window shows
     // the approval row and the switch stays on.
@@ -172,15 +218,15 @@ TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     // leave.
     ASSERT_TRUE(waitUntil([&] { return host->command("state") == "inactive"; }));
     ASSERT_EQ(host->command("activate"), "ok");
-    EXPECT_TRUE(host->waitFor("Waiting for your approval in System Settings"))
+    EXPECT_TRUE(host->waitFor("Waiting for your approval in your desktop's settings"))
         << joined(host->names()).toStdString();
-    EXPECT_TRUE(host->waitFor("Open Login Items…", "push button"));
+    EXPECT_TRUE(host->waitFor("Open Startup Applications…", "push button"));
     EXPECT_TRUE(launchAtLogin.isChecked());
 
     // Off: the entry goes, and with it the approval row.
     ASSERT_TRUE(launchAtLogin.act());
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(host->autostartEntry()); }));
-    EXPECT_TRUE(host->waitGone("Waiting for your approval in System Settings"));
+    EXPECT_TRUE(host->waitGone("Waiting for your approval in your desktop's settings"));
     EXPECT_TRUE(waitUntil([&] { return !launchAtLogin.isChecked(); }));
 }
 

@@ -4,9 +4,11 @@
 // few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "popup",
 // "highlighted", "close", "quit"...).
 #include "Tovrik/account/AccountController.h"
+#include "Tovrik/desktop/fake/FakeAccessibility.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/settings/SettingsWindow.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
+#include "Tovrik/shell/AccessibilityQuestion.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/Updates.h"
@@ -60,6 +62,21 @@ void reply(const QByteArray &line)
     std::fflush(stdout);
 }
 
+// The desktop's accessibility service as the host pretends it; switching it on is said on stdout.
+class HostAccessibility : public FakeAccessibility
+{
+public:
+    void requestTrust() override
+    {
+        FakeAccessibility::requestTrust();
+        reply("requestTrust " + QByteArray::number(++m_requests));
+    }
+    int requests() const { return m_requests; }
+
+private:
+    int m_requests = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,7 +92,9 @@ int main(int argc, char **argv)
     const QCommandLineOption dark("dark", "The dark palette.");
     const QCommandLineOption granted("granted", "Accessibility allowed.");
     const QCommandLineOption executable("executable", "What the autostart entry starts.", "path");
-    parser.addOptions({server, token, session, dark, granted, executable});
+    const QCommandLineOption lacks("lacks", "X extensions the pretend X server lacks (RECORD, XTEST).",
+                                   "names");
+    parser.addOptions({server, token, session, dark, granted, executable, lacks});
     parser.process(app);
     if (parser.isSet(dark))
         QApplication::setPalette(darkPalette());
@@ -85,6 +104,11 @@ int main(int argc, char **argv)
         parser.isSet(executable) ? parser.value(executable) : QCoreApplication::applicationFilePath(),
         qEnvironmentVariable("XDG_CONFIG_HOME")});
     AccessibilityGrant grant(parser.isSet(granted));
+    HostAccessibility accessibility;
+    accessibility.m_trusted = parser.isSet(granted);
+    accessibility.m_serverLacks.record = parser.value(lacks).contains(QStringLiteral("RECORD"));
+    accessibility.m_serverLacks.xtest = parser.value(lacks).contains(QStringLiteral("XTEST"));
+    AccessibilityQuestion question(accessibility);
     Updates updates{InfoDictionary()};
 
     std::shared_ptr<Account> account;
@@ -106,11 +130,11 @@ int main(int argc, char **argv)
     AccountController controller(mode, account.get(), nullptr, serverURL, [](const QUrl &) { return true; });
     controller.start();
 
-    int welcomeShown = 0, trustAsked = 0;
+    int welcomeShown = 0;
     AppServices services{
         preferences, controller,
         loginItem,   grant,
-        updates,     [&trustAsked] { reply("requestTrust " + QByteArray::number(++trustAsked)); },
+        updates,     [&question] { question.ask(); },
         [] {},       [&welcomeShown] { reply("showWelcome " + QByteArray::number(++welcomeShown)); }};
     SettingsWindow window(services, std::make_unique<X11RunningApplications>());
     window.present();
@@ -137,6 +161,9 @@ int main(int argc, char **argv)
         } else if (command == "pause" || command == "resume") {
             preferences.setIsPaused(command == "pause");
             reply("ok");
+        } else if (command == "trustRequests") {
+            // How often the accessibility service was switched on so far.
+            reply("switchedOn " + QByteArray::number(accessibility.requests()));
         } else if (command == "grant") {
             grant.setHasAccessibility(true);
             reply("ok");

@@ -34,11 +34,18 @@ public:
     ElementRef focusedElement(qint32 pid) override;
     QRect firstScreen() const override { return m_screen; }
     bool isTrusted() override { return m_trusted; }
+    TrustGaps trustGaps() override
+    {
+        TrustGaps gaps = m_serverLacks;
+        gaps.bus = !m_trusted && !gaps.serverLacks();
+        return gaps;
+    }
     void requestTrust() override { m_trustRequested = true; }
 
     QRect m_screen{0, 0, 1280, 800};
     bool m_trusted = true;
     bool m_trustRequested = false;
+    TrustGaps m_serverLacks; // the X extensions a pretend server lacks
 
 private:
     std::map<qint32, std::shared_ptr<FakeField>> m_focused;

@@ -146,15 +146,18 @@ bool countsUtf16(AtspiAccessible *application)
     return qt;
 }
 
-bool xExtensionsPresent()
+// The X extensions the key tap and the key poster need, each marked when the server lacks it
+// (both, when there is no X server to ask).
+TrustGaps missingXExtensions()
 {
     const auto x = X11Connection::open();
     if (!x)
-        return false;
+        return {.record = true, .xtest = true};
     int opcode = 0, event = 0, error = 0;
-    const bool record = XQueryExtension(x->display(), "RECORD", &opcode, &event, &error);
-    const bool xtest = XQueryExtension(x->display(), "XTEST", &opcode, &event, &error);
-    return record && xtest;
+    TrustGaps gaps;
+    gaps.record = !XQueryExtension(x->display(), "RECORD", &opcode, &event, &error);
+    gaps.xtest = !XQueryExtension(x->display(), "XTEST", &opcode, &event, &error);
+    return gaps;
 }
 
 } // namespace
@@ -340,11 +343,18 @@ QDBusMessage accessibilityBusProperty(const QString &method, const QVariantList 
 
 bool AtspiAccessibility::isTrusted()
 {
-    if (!xExtensionsPresent())
-        return false;
+    return !trustGaps().any();
+}
+
+TrustGaps AtspiAccessibility::trustGaps()
+{
+    TrustGaps gaps = missingXExtensions();
+    if (gaps.serverLacks())
+        return gaps; // the bus is not asked: switching it on would not be enough
     const QDBusReply<QDBusVariant> reply = accessibilityBusProperty(
         QStringLiteral("Get"), {QString::fromLatin1(statusInterface), QStringLiteral("IsEnabled")});
-    return reply.isValid() && reply.value().variant().toBool();
+    gaps.bus = !(reply.isValid() && reply.value().variant().toBool());
+    return gaps;
 }
 
 void AtspiAccessibility::requestTrust()

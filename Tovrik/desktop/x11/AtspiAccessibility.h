@@ -23,6 +23,7 @@ public:
     ElementRef focusedElement(qint32 pid) override;
     QRect firstScreen() const override;
     bool isTrusted() override;
+    TrustGaps trustGaps() override;
     void requestTrust() override;
 
     // How long one call to another application may take before it counts as failed.

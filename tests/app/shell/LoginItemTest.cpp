@@ -199,7 +199,7 @@ TEST_F(LoginItemTest, FailuresGiveTheTextTheLogLineAndTheStatusAsItIs)
     // A folder in the entry's place.
     QDir().mkpath(entry());
     item.setEnabled(true);
-    EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your login items."));
+    EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your startup applications."));
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("critical app.tovrik.Tovrik.login-item login item "
@@ -220,14 +220,15 @@ TEST_F(LoginItemTest, FailuresGiveTheTextTheLogLineAndTheStatusAsItIs)
         if (!readOnly.holds())
             GTEST_SKIP() << "no way to make a folder read-only for this user";
         item.setEnabled(false);
-        EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't remove itself from your login items."));
+        EXPECT_EQ(item.failure(),
+                  QStringLiteral("Tovrik couldn't remove itself from your startup applications."));
         EXPECT_EQ(item.status(), LoginItem::Status::enabled);
         ASSERT_EQ(log.lines().size(), 2);
         EXPECT_TRUE(log.lines()[1].contains(QStringLiteral("login item unregister failed: ")));
 
         QFile::remove(entry()); // held back by the folder
         item.setEnabled(true);  // rewriting means replacing the file, which the folder refuses
-        EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your login items."));
+        EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your startup applications."));
         EXPECT_TRUE(log.lines().last().contains(QStringLiteral("login item register failed: ")));
     }
 }
@@ -238,7 +239,7 @@ TEST_F(LoginItemTest, AProgramThatCannotBeFoundCannotBeAdded)
     LoginItem item({home.filePath(QStringLiteral("bin/missing")), config});
     ASSERT_EQ(item.status(), LoginItem::Status::notFound);
     item.setEnabled(true);
-    EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your login items."));
+    EXPECT_EQ(item.failure(), QStringLiteral("Tovrik couldn't add itself to your startup applications."));
     EXPECT_EQ(item.status(), LoginItem::Status::notFound);
     EXPECT_FALSE(QFile::exists(entry()));
 }

@@ -156,7 +156,8 @@ TEST(HttpSession, CancelledBeforeSendingSendsNothing)
     EXPECT_FALSE(listener.hasPendingConnections());
 }
 
-TEST(HttpSession, ClosedPortIsOffline)
+// A server that is down is no sign of the user being offline.
+TEST(HttpSession, ClosedPortIsRefused)
 {
     quint16 port = 0;
     {
@@ -170,7 +171,7 @@ TEST(HttpSession, ClosedPortIsOffline)
     request.timeout = 5;
     const auto response = QCoro::waitFor(session.send(request));
     ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().kind, NetworkError::Kind::offline);
+    EXPECT_EQ(response.error().kind, NetworkError::Kind::refused);
 }
 
 // A job's chip waits for its request to leave: the wait must end once the body is on its way

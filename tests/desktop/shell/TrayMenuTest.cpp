@@ -18,6 +18,7 @@
 #include "TovrikCore/runtime/Scheduler.h"
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/mainroad/MainRoad.h"
+#include "tests/desktop/tour/AtspiTree.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -166,7 +167,7 @@ TEST(TrayMenu, ThePanelReadsTheMenuOfEachState)
          {title, kLine, "[Not signed in]", "Sign In…", "Pause Tovrik", "---", settings, quit}},
         {"signed out while a sign-in waits for the browser",
          {.server = Server::account, .browserOpens = true},
-         {title, kLine, "[Not signed in]", "[Sign In…]", "Pause Tovrik", "---", settings, quit}},
+         {title, kLine, "[Not signed in]", "Cancel Sign-In", "Pause Tovrik", "---", settings, quit}},
         {"signed out after a failed sign-in",
          {.server = Server::account, .browserOpens = false},
          {title, kLine, "[Not signed in]", "[Sign-in didn't finish. Try again.]", "Sign In…", "Pause Tovrik",
@@ -244,6 +245,27 @@ TEST(TrayMenu, ItemsActAndTheMenuFollowsTheValues)
     EXPECT_EQ(panel.toolTipTitle(), QStringLiteral("Tovrik, paused"));
     EXPECT_TRUE(panel.click(QStringLiteral("Quit Tovrik")));
     EXPECT_TRUE(waitUntil([&] { return shell.quits == 1; }));
+}
+
+// A sign-in abandoned in the browser would otherwise hold "Sign In…" back for ten minutes.
+TEST(TrayMenu, CancelSignInEndsTheWaitingSignInAndOffersSignInAgain)
+{
+    Panel panel;
+    ASSERT_TRUE(panel.ok());
+    Shell shell({.server = Shell::Server::account, .browserOpens = true});
+    ASSERT_TRUE(panel.waitForItem());
+    const QString cancel = QStringLiteral("Cancel Sign-In");
+    ASSERT_TRUE(panel.waitForOutline([&](const QStringList &outline) { return outline.contains(cancel); }))
+        << panel.outline().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(panel.click(cancel));
+    // "Sign In…" usable again, with no failure line: a cancel is no failure.
+    EXPECT_TRUE(panel.waitForOutline([&](const QStringList &outline) {
+        return outline.contains(QStringLiteral("Sign In…")) && !outline.contains(cancel) &&
+               outline.indexOf(QStringLiteral("[Not signed in]")) + 1 ==
+                   outline.indexOf(QStringLiteral("Sign In…"));
+    })) << panel.outline().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(shell.controller->isSigningIn());
+    EXPECT_EQ(shell.controller->failure(), std::nullopt);
 }
 
 // The slash as the panel gets it: a point on the slash outside the square, and one in the
@@ -337,9 +359,32 @@ bool setAccessibilityBus(bool enabled)
                               enabled ? QStringLiteral("<true>") : QStringLiteral("<false>")}) == 0;
 }
 
+// Answers the program's question before the accessibility bus is switched on, as its user does
+// (the program reaches the screen reader even while the bus is off); false when none came.
+bool answerTurnOn(const MainRoad &road)
+{
+    std::unique_ptr<AtspiTree> tree;
+    const bool asked = waitUntil([&] {
+        tree = AtspiTree::forProcess(road.programPid());
+        return tree && tree->has(QStringLiteral("push button"), QStringLiteral("Turn On"));
+    });
+    return asked && tree->press(QStringLiteral("push button"), QStringLiteral("Turn On"));
+}
+
+bool accessibilityBusEnabled()
+{
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"),
+                 QStringLiteral("org.a11y.Bus"), QStringLiteral("-o"), QStringLiteral("/org/a11y/bus"),
+                 QStringLiteral("-m"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                 QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
+    return gdbus.waitForFinished() && gdbus.readAllStandardOutput().contains("true");
+}
+
 // With the accessibility bus switched off on a first run, the program asks nothing by itself and
-// waits; "Allow Accessibility Access…" asks the desktop, the poll then starts the key tap, and the
-// item goes away.
+// waits; "Allow Accessibility Access…" asks the user, and only the answer switches the bus on; the
+// poll then starts the key tap, and the item goes away.
 TEST(TrayMenu, AllowingAccessibilityFromTheMenuStartsTheKeyTap)
 {
     Panel panel;
@@ -359,6 +404,13 @@ TEST(TrayMenu, AllowingAccessibilityFromTheMenuStartsTheKeyTap)
     EXPECT_FALSE(road->programLog().contains(QStringLiteral("key tap started")));
 
     ASSERT_TRUE(panel.click(allow));
+    std::unique_ptr<AtspiTree> tree;
+    ASSERT_TRUE(waitUntil([&] {
+        tree = AtspiTree::forProcess(road->programPid());
+        return tree && tree->has(QStringLiteral("push button"), QStringLiteral("Turn On"));
+    })) << road->programLog().toStdString();
+    EXPECT_FALSE(accessibilityBusEnabled()); // nothing switched on before the answer
+    ASSERT_TRUE(answerTurnOn(*road));
     EXPECT_TRUE(road->waitForLog(QStringLiteral("key tap started"))) << road->programLog().toStdString();
     EXPECT_TRUE(panel.waitForOutline([&](const QStringList &outline) { return !outline.contains(allow); }))
         << panel.outline().join(QStringLiteral(" | ")).toStdString();
@@ -368,16 +420,19 @@ TEST(TrayMenu, AllowingAccessibilityFromTheMenuStartsTheKeyTap)
 
 namespace {
 
-// A later run (the tour was seen) asks the desktop itself, and the poll starts the tap once the
-// desktop allows it.
+// A later run (the tour was seen) asks its user by itself, and the poll starts the tap once the
+// answer has switched the bus on.
 TEST(TrayMenu, ALaterRunAsksTheDesktopForAccessibilityItself)
 {
     ASSERT_TRUE(setAccessibilityBus(false));
     MainRoad::Options options;
     options.preferences = QJsonObject{{QStringLiteral("welcomeSeen"), true}};
     QString error;
+    options.waitForKeyTap = false;
     auto road = MainRoad::start(options, &error);
     ASSERT_TRUE(road) << error.toStdString();
+    ASSERT_TRUE(answerTurnOn(*road)) << road->programLog().toStdString();
+    ASSERT_TRUE(road->waitForLog(QStringLiteral("key tap started"))) << road->programLog().toStdString();
     const QString log = road->programLog();
     EXPECT_LT(log.indexOf(QStringLiteral("waiting for the desktop to allow the key tap")),
               log.indexOf(QStringLiteral("key tap started")))

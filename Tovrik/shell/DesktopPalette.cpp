@@ -1,0 +1,37 @@
+#include "Tovrik/shell/DesktopPalette.h"
+
+#include <QApplication>
+#include <QStyle>
+
+QPalette DesktopPalette::dark()
+{
+    QPalette palette;
+    const QColor window(0x26, 0x26, 0x28), base(0x1E, 0x1E, 0x20), text(0xEE, 0xEE, 0xF0);
+    const QColor disabled(0x70, 0x70, 0x74);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3C));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4E));
+    palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+    palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1A));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x41, 0x9C, 0xFF));
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    return palette;
+}
+
+void DesktopPalette::apply(bool dark)
+{
+    QApplication::setPalette(dark ? DesktopPalette::dark() : QApplication::style()->standardPalette());
+}
