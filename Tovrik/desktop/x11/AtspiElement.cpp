@@ -413,6 +413,17 @@ bool AtspiElement::isTerminal() const
     return roleOf(m_accessible, &failed) == ATSPI_ROLE_TERMINAL && !failed;
 }
 
+QString AtspiElement::roleName() const
+{
+    GError *error = nullptr;
+    gchar *name = atspi_accessible_get_role_name(m_accessible, &error);
+    if (!ok(error)) {
+        g_free(name);
+        return {};
+    }
+    return takeText(name).value_or(QString());
+}
+
 bool AtspiElement::isNativeText() const
 {
     // Web content is reached only through the browser's own document.
