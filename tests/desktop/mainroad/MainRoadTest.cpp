@@ -124,6 +124,8 @@ TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboa
 INSTANTIATE_TEST_SUITE_P(
     Toolkits, MainRoadCorrection,
     ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
+                      ToolkitCase{"Qt5LineEdit", TargetWindow::Toolkit::Qt5, "line", "through accessibility"},
+                      ToolkitCase{"Qt5TextEdit", TargetWindow::Toolkit::Qt5, "notes", "through accessibility"},
                       ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
                       ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
                       // GTK 4.8's text view does not take the accessible edit: pasted.
