@@ -123,15 +123,15 @@ TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboa
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkits, MainRoadCorrection,
-    ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
-                      ToolkitCase{"Qt5LineEdit", TargetWindow::Toolkit::Qt5, "line", "through accessibility"},
-                      ToolkitCase{"Qt5TextEdit", TargetWindow::Toolkit::Qt5, "notes", "through accessibility"},
-                      ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
-                      ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
-                      // GTK 4.8's text view does not take the accessible edit: pasted.
-                      ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "pasted in"},
-                      // Qt Quick offers the text but no accessible edit: pasted.
-                      ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
+    ::testing::Values(
+        ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
+        ToolkitCase{"Qt5LineEdit", TargetWindow::Toolkit::Qt5, "line", "through accessibility"},
+        ToolkitCase{"Qt5TextEdit", TargetWindow::Toolkit::Qt5, "notes", "through accessibility"},
+        ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
+        ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
+        ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "through accessibility"},
+        // Qt Quick offers the text but no accessible edit: pasted.
+        ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
