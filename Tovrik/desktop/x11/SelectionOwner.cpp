@@ -1,5 +1,6 @@
 #include "Tovrik/desktop/x11/SelectionOwner.h"
 
+#include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QLoggingCategory>
@@ -95,7 +96,7 @@ struct SelectionOwner::Loop
     std::map<QByteArray, Atom> atoms;
 
     void dispatch(XEvent &event);
-    quint64 own(std::vector<Target> targets);
+    quint64 own(std::vector<Target> targets, std::optional<Window> onlyFrom);
     std::optional<Time> serverTime();
     std::vector<Served> intern(std::vector<Target> targets);
     void noteChange(Time time)
@@ -163,6 +164,9 @@ SelectionOwner::SelectionOwner(std::unique_ptr<Loop> loop) : m_loop(std::move(lo
 
 SelectionOwner::~SelectionOwner()
 {
+    // Without its display the thread may wait for the end of the process rather than end (an Xlib
+    // that cannot return from a broken connection): that end is now.
+    DisplayLoss::endIfGone();
     if (m_thread.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -178,16 +182,49 @@ SelectionOwner::~SelectionOwner()
     }
 }
 
-quint64 SelectionOwner::own(std::vector<Target> targets)
+std::vector<SelectionOwner::Target>
+SelectionOwner::targetsOf(const QList<QPair<QString, QByteArray>> &formats,
+                          QHash<QByteArray, QString> *formatOf)
+{
+    std::vector<Target> targets;
+    QHash<QByteArray, QString> seen;
+    auto add = [&](const QByteArray &name, const QByteArray &type, QByteArray bytes, const QString &format) {
+        if (seen.contains(name))
+            return;
+        targets.push_back({name, type, std::make_shared<const QByteArray>(std::move(bytes))});
+        seen.insert(name, format);
+    };
+    for (const auto &[format, bytes] : formats) {
+        const QByteArray name = format.toUtf8();
+        if (format == QLatin1String("text/plain")) {
+            add("UTF8_STRING", "UTF8_STRING", bytes, format);
+            add(name, name, bytes, format);
+            add("STRING", "STRING", QString::fromUtf8(bytes).toLatin1(), format);
+            add("TEXT", "UTF8_STRING", bytes, format);
+        } else {
+            add(name, name, bytes, format);
+        }
+    }
+    if (formatOf)
+        *formatOf = std::move(seen);
+    return targets;
+}
+
+quint64 SelectionOwner::own(std::vector<Target> targets, std::optional<unsigned long> onlyFrom)
 {
     std::unique_lock lock(m_mutex);
     const quint64 request = ++m_requests;
-    m_request.emplace(request, std::move(targets));
+    m_request.emplace(Request{request, std::move(targets), onlyFrom});
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
-    if (!m_answered.wait_for(lock, ownAnswerWait, [&] { return m_answer && m_answer->first == request; })) {
+    if (!m_answered.wait_for(lock, ownAnswerWait,
+                             [&] { return m_lost || (m_answer && m_answer->first == request); })) {
         m_request.reset();
         qCWarning(lcSelectionOwner) << "the X server did not answer: the clipboard was not taken";
+        return 0;
+    }
+    if (m_lost) {
+        m_request.reset();
         return 0;
     }
     return m_answer->second;
@@ -203,7 +240,17 @@ void SelectionOwner::run()
             XNextEvent(display, &event);
             loop.dispatch(event);
         }
-        std::optional<std::pair<quint64, std::vector<Target>>> request;
+        // The X server went away: the thread ends quietly, and the clipboard is nobody's of ours.
+        if (loop.x->isLost()) {
+            m_owns = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_lost = true;
+            }
+            m_answered.notify_all();
+            return;
+        }
+        std::optional<Request> request;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -211,10 +258,10 @@ void SelectionOwner::run()
             request = std::exchange(m_request, std::nullopt);
         }
         if (request) {
-            const quint64 ownership = loop.own(std::move(request->second));
+            const quint64 ownership = loop.own(std::move(request->targets), request->onlyFrom);
             {
                 std::lock_guard lock(m_mutex);
-                m_answer.emplace(request->first, ownership);
+                m_answer.emplace(request->number, ownership);
             }
             m_answered.notify_all();
             continue;
@@ -274,7 +321,7 @@ std::optional<Time> SelectionOwner::Loop::serverTime()
     // Events are handled in the order the server sent them: a change of owner it made before our
     // property change is known by the time the change is reported.
     while (!stampSeen) {
-        if (!XPending(display) && !waitReadable(display, deadline))
+        if (x->isLost() || (!XPending(display) && !waitReadable(display, deadline)))
             return std::nullopt;
         while (XPending(display) && !stampSeen) {
             XEvent event;
@@ -316,7 +363,7 @@ std::vector<Served> SelectionOwner::Loop::intern(std::vector<Target> targets)
     return result;
 }
 
-quint64 SelectionOwner::Loop::own(std::vector<Target> targets)
+quint64 SelectionOwner::Loop::own(std::vector<Target> targets, std::optional<Window> onlyFrom)
 {
     std::vector<Served> next = intern(std::move(targets));
     const auto giveUp = Steady::now() + milliseconds(laterStampWaitMs);
@@ -333,7 +380,24 @@ quint64 SelectionOwner::Loop::own(std::vector<Target> targets)
             break;
         ::poll(nullptr, 0, 1);
     }
-    XSetSelectionOwner(display, clipboard, window, *stamp);
+    if (onlyFrom) {
+        // Nobody else changes the clipboard between the look and the take.
+        XGrabServer(display);
+        const Window owner = XGetSelectionOwner(display, clipboard);
+        const bool free = owner == None || owner == *onlyFrom || owner == window;
+        if (free)
+            XSetSelectionOwner(display, clipboard, window, *stamp);
+        XUngrabServer(display);
+        XFlush(display);
+        if (!free) {
+            owns->store(false);
+            served.clear();
+            qCInfo(lcSelectionOwner) << "the clipboard has a newer owner: it was not taken";
+            return 0;
+        }
+    } else {
+        XSetSelectionOwner(display, clipboard, window, *stamp);
+    }
     if (XGetSelectionOwner(display, clipboard) != window) {
         // A newer copy came first; it stays.
         owns->store(false);

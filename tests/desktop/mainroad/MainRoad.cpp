@@ -100,10 +100,11 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     const QString info = options.infoFile.isEmpty() ? home + QStringLiteral("/Info.json") : options.infoFile;
     const QUrl programServer =
         options.programServer ? options.programServer(road->m_serverURL) : road->m_serverURL;
-    if (options.infoFile.isEmpty() &&
-        !writeFile(info, QJsonDocument(QJsonObject{{"TovrikServerURL", programServer.toString()},
-                                                   {"TovrikServerToken", QString::fromLatin1(road->m_token)}})
-                             .toJson()))
+    QJsonObject infoKeys{{"TovrikServerURL", programServer.toString()},
+                         {"TovrikServerToken", QString::fromLatin1(road->m_token)}};
+    for (auto it = options.extraInfo.begin(); it != options.extraInfo.end(); ++it)
+        infoKeys.insert(it.key(), it.value());
+    if (options.infoFile.isEmpty() && !writeFile(info, QJsonDocument(infoKeys).toJson()))
         return fail(QStringLiteral("cannot write the Info file"));
     const QString config = home + QStringLiteral("/config");
     QDir().mkpath(config + QStringLiteral("/app.tovrik.Tovrik"));
@@ -121,10 +122,14 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.tovrik.*=true"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!options.display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), options.display);
     road->m_environment = environment;
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
-    road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    road->m_programPath =
+        options.program.isEmpty() ? QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik") : options.program;
+    road->m_program.start(road->m_programPath, {});
     const QString started =
         options.waitForKeyTap ? QStringLiteral("key tap started") : QStringLiteral("tray icon");
     if (!road->waitForLog(started, 0, kStartTimeoutMs))
@@ -140,14 +145,27 @@ MainRoad::~MainRoad()
     // A failure under load is seldom seen twice: its program's log goes with the test's output.
     if (testFailed() && testFailed()())
         std::fprintf(stderr, "The program's log:\n%s\n", qPrintable(programLog()));
-    // The clipboard keeper the program left behind at its quit is the test's to stop too.
-    static const QRegularExpression keeper(QStringLiteral("goes to the keeper, pid (\\d+)"));
+    // The clipboard keeper the program started, which outlives it while it holds the clipboard, is
+    // the test's to stop too.
+    static const QRegularExpression keeper(QStringLiteral("keeper(?: runs)?, pid (\\d+)"));
     for (auto it = keeper.globalMatch(programLog()); it.hasNext();) {
         const QString pid = it.next().captured(1);
         QFile name(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
         if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
             ::kill(pid_t(pid.toLongLong()), SIGTERM);
     }
+}
+
+MainRoad::Ending MainRoad::waitForProgramEnd(int timeoutMs)
+{
+    Ending ending;
+    ending.ended = waitUntil([&] { return m_program.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!ending.ended)
+        return ending;
+    programLog();
+    ending.bySignal = m_program.exitStatus() == QProcess::CrashExit;
+    ending.code = m_program.exitCode();
+    return ending;
 }
 
 std::function<bool()> &MainRoad::testFailed()
@@ -249,7 +267,7 @@ bool MainRoad::restartProgram(QString *error)
     m_log.clear();
     m_program.setProcessEnvironment(m_environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    m_program.start(m_programPath, {});
     if (waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
         return true;
     if (error)
