@@ -72,7 +72,14 @@ start() {
     mkdir -p "$dir"
     : >"$dir/pids"
     # -displayfd lets the server pick a free display itself, so parallel sessions never race.
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 </dev/null &
+    # -noreset: Xvfb otherwise resets when its last client leaves, which drops every root-window
+    # property, among them the AT_SPI_BUS address the accessibility bus launcher leaves there
+    # (a desktop session always holds a client, so there it stays). Qt 5.15 finds the bus reliably
+    # only through that property: without it, it joins only when QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    # is set or org.a11y.Status ScreenReaderEnabled is true (it ignores IsEnabled, which GTK and
+    # Qt 6 follow), and even then it registers before its own request for the bus address is
+    # answered ("Error in contacting registry ... Not connected to D-Bus server") and never again.
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 </dev/null &
     record_pid $!
     # Generous: a machine busy with many sessions at once has been seen to take over ten seconds.
     wait_for 40 grep -q '[0-9]' "$dir/display" || {

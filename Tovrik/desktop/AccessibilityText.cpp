@@ -76,13 +76,27 @@ QString AccessibilityText::label(qint32 pid) const
 
 std::optional<FocusedText> AccessibilityText::focusedText()
 {
+    // A gesture without a field shows nothing and starts no job; the log is the one place that
+    // tells the user (or a bug report) why nothing happened.
     const auto pid = frontPid();
-    if (!pid || *pid == QCoreApplication::applicationPid())
+    if (!pid) {
+        qCInfo(lcRewrite, "no job: no window in front, or it does not say which process it belongs to");
         return std::nullopt;
+    }
+    if (*pid == QCoreApplication::applicationPid()) {
+        qCInfo(lcRewrite, "no job: the gesture was made in this program's own window");
+        return std::nullopt;
+    }
     FocusedText snapshot = FocusedText::take(m_accessibility, *pid);
     m_terminalPid = snapshot.element && snapshot.element->isTerminal() ? *pid : 0;
-    if (!FieldOps::looksLikeText(snapshot.element.get()) && !m_terminalPid)
+    if (!FieldOps::looksLikeText(snapshot.element.get()) && !m_terminalPid) {
+        QString role = snapshot.element->roleName();
+        if (role.isEmpty())
+            role = QStringLiteral("role unknown");
+        qCInfo(lcRewrite, "no job in %s: no text field found, its focused object (%s) holds no text",
+               qUtf8Printable(label(*pid)), qUtf8Printable(role));
         return std::nullopt;
+    }
     return snapshot;
 }
 

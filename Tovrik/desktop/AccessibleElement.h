@@ -48,6 +48,8 @@ public:
     virtual bool isNativeText() const = 0;
     // Whether the element is a terminal's screen (its role says so).
     virtual bool isTerminal() const { return false; }
+    // The element's role in words ("push button"), for the log; empty when unknown.
+    virtual QString roleName() const { return {}; }
 
     // Screen rectangle of a range, origin top left, y growing downwards; none when unknown or empty.
     virtual std::optional<QRect> rangeExtents(TextSpan range) const = 0;

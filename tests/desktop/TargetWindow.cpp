@@ -21,6 +21,9 @@ std::unique_ptr<TargetWindow> TargetWindow::launch(Toolkit toolkit, QString *err
     case Toolkit::Qt:
         target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/qt_target"), {});
         break;
+    case Toolkit::Qt5:
+        target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/qt5_target"), {});
+        break;
     case Toolkit::Quick:
         target->process_.start(QStringLiteral(TOVRIK_BINARY_DIR "/tests/quick_target"), {});
         break;
@@ -62,6 +65,8 @@ QString TargetWindow::expectedIdentifier() const
     switch (toolkit_) {
     case Toolkit::Qt:
         return QStringLiteral("tovrik-qt-target");
+    case Toolkit::Qt5:
+        return QStringLiteral("tovrik-qt5-target");
     case Toolkit::Quick:
         return QStringLiteral("tovrik-quick-target");
     case Toolkit::Gtk:
@@ -105,8 +110,8 @@ QJsonObject TargetWindow::command(const QJsonObject &command)
 TargetWindow::Field TargetWindow::field(const QString &name)
 {
     const QJsonObject reply = command({{"cmd", "get"}, {"field", name}});
-    return {reply["text"].toString(), reply["start"].toInt(), reply["length"].toInt(),
-            reply["cursor"].toInt(), reply["focused"].toBool(), reply["changedAt"].toDouble()};
+    return {reply["text"].toString(), reply["start"].toInt(),    reply["length"].toInt(),
+            reply["cursor"].toInt(),  reply["focused"].toBool(), reply["changedAt"].toDouble()};
 }
 
 bool TargetWindow::setText(const QString &name, const QString &text)

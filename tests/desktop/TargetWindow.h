@@ -12,7 +12,7 @@
 class TargetWindow
 {
 public:
-    enum class Toolkit { Qt, Gtk, Gtk4, Quick };
+    enum class Toolkit { Qt, Qt5, Gtk, Gtk4, Quick };
 
     struct Field
     {

@@ -15,6 +15,7 @@
 #include <atspi/atspi.h>
 
 #include <functional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAtspi, "app.tovrik.Tovrik.accessibility")
 
@@ -113,6 +114,7 @@ AtspiAccessible *focusedByCollection(AtspiAccessible *window)
     g_object_unref(rule);
     g_object_unref(collection);
     AtspiAccessible *found = nullptr;
+    AtspiAccessible *editable = nullptr;
     if (error) {
         g_clear_error(&error);
     } else if (matches) {
@@ -123,9 +125,23 @@ AtspiAccessible *focusedByCollection(AtspiAccessible *window)
                 if (found)
                     g_object_unref(found);
                 found = static_cast<AtspiAccessible *>(g_object_ref(match));
+                if (hasState(match, ATSPI_STATE_EDITABLE)) {
+                    if (editable)
+                        g_object_unref(editable);
+                    editable = static_cast<AtspiAccessible *>(g_object_ref(match));
+                }
             }
         }
     }
+    // Chromium leaves a focused state on page documents that lost the focus long ago, after its
+    // address bar in the canonical order: an editable element that says focused is the field
+    // rather than a later one that does not take typing.
+    if (editable && editable != found) {
+        g_object_unref(found);
+        found = std::exchange(editable, nullptr);
+    }
+    if (editable)
+        g_object_unref(editable);
     if (matches) {
         for (guint i = 0; i < matches->len; ++i)
             if (AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i))

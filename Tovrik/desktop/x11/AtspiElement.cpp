@@ -331,7 +331,23 @@ bool AtspiElement::select(TextSpan range)
     }
     const bool selected = count > 0 ? atspi_text_set_selection(text.p, 0, native->start, native->end, &error)
                                     : atspi_text_add_selection(text.p, native->start, native->end, &error);
-    return ok(error) && selected;
+    // Read back here rather than by the caller: the answer is kept for the turn, so this costs no
+    // round trip more.
+    if (ok(error) && selected && selectedRange() == range)
+        return true;
+    // GTK 4.8's text view moves the caret to the range's end on SetSelection, dropping the
+    // selection, and answers AddSelection with a reply of the wrong type (an error here) having
+    // made the selection all the same: the selection is removed and added afresh, and the range
+    // read back judges.
+    known.selection.reset();
+    known.selections.reset();
+    atspi_text_remove_selection(text.p, 0, &error);
+    ok(error);
+    atspi_text_add_selection(text.p, native->start, native->end, &error);
+    ok(error);
+    known.selection.reset();
+    known.selections.reset();
+    return selectedRange() == range;
 }
 
 bool AtspiElement::replaceSelectedText(const QString &replacement)
@@ -411,6 +427,17 @@ bool AtspiElement::isTerminal() const
 {
     bool failed = false;
     return roleOf(m_accessible, &failed) == ATSPI_ROLE_TERMINAL && !failed;
+}
+
+QString AtspiElement::roleName() const
+{
+    GError *error = nullptr;
+    gchar *name = atspi_accessible_get_role_name(m_accessible, &error);
+    if (!ok(error)) {
+        g_free(name);
+        return {};
+    }
+    return takeText(name).value_or(QString());
 }
 
 bool AtspiElement::isNativeText() const

@@ -54,6 +54,7 @@ public:
     bool hasTextRole() const override;
     bool isNativeText() const override;
     bool isTerminal() const override;
+    QString roleName() const override;
     std::optional<QRect> rangeExtents(TextSpan range) const override;
     std::optional<QRect> frame() const override;
     std::vector<ElementRef> clips() const override;

@@ -127,13 +127,15 @@ TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboa
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkits, MainRoadCorrection,
-    ::testing::Values(ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
-                      ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
-                      ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
-                      // GTK 4.8's text view does not take the accessible edit: pasted.
-                      ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "pasted in"},
-                      // Qt Quick offers the text but no accessible edit: pasted.
-                      ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
+    ::testing::Values(
+        ToolkitCase{"Qt", TargetWindow::Toolkit::Qt, "line", "through accessibility"},
+        ToolkitCase{"Qt5LineEdit", TargetWindow::Toolkit::Qt5, "line", "through accessibility"},
+        ToolkitCase{"Qt5TextEdit", TargetWindow::Toolkit::Qt5, "notes", "through accessibility"},
+        ToolkitCase{"Gtk", TargetWindow::Toolkit::Gtk, "line", "through accessibility"},
+        ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", "through accessibility"},
+        ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "through accessibility"},
+        // Qt Quick offers the text but no accessible edit: pasted.
+        ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
@@ -188,6 +190,34 @@ TEST(MainRoad, HoldThenOneRestyles)
         << restyled.toStdString();
     EXPECT_EQ(desk->road->rewriteRequests(), 1);
     EXPECT_TRUE(desk->target->field(kLine).focused);
+}
+
+// A gesture where the focus holds no text (a button) shows no chip and starts no job, neither a
+// double tap nor a hold; the log says in which application and why.
+TEST(MainRoad, GestureWithoutATextFieldStartsNothingAndSaysWhy)
+{
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    ASSERT_TRUE(desk);
+    const QString button = QStringLiteral("button");
+    ASSERT_TRUE(desk->target->focus(button));
+    ASSERT_TRUE(waitUntil([&] { return desk->target->field(button).focused; }));
+    const QString why = QStringLiteral("no job in tovrik-qt-target: no text field found, its focused "
+                                       "object (push button) holds no text");
+    const qsizetype chips = desk->road->chipLines().size();
+
+    qsizetype mark = desk->road->programLog().size();
+    Hands::doubleTap(desk->keys, Hands::rightShift);
+    EXPECT_TRUE(desk->road->waitForLog(why, mark)) << desk->road->programLog().mid(mark).toStdString();
+
+    mark = desk->road->programLog().size();
+    Hands::hold(desk->keys, Hands::rightShift, 0.6);
+    EXPECT_TRUE(desk->road->waitForLog(why, mark)) << desk->road->programLog().mid(mark).toStdString();
+
+    // The line is written when the gesture is turned down, before anything else could start.
+    EXPECT_FALSE(desk->road->programLog().contains(QStringLiteral("hold menu shown")));
+    EXPECT_EQ(desk->road->chipLines().size(), chips);
+    EXPECT_EQ(desk->road->rewriteRequests(), 0);
+    EXPECT_TRUE(desk->target->field(button).focused);
 }
 
 class MainRoadFailure : public ::testing::TestWithParam<FaultCase>

@@ -39,7 +39,12 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (!key->isAutoRepeat())
+#if QT_VERSION_MAJOR >= 6
                 keys.append(QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
+#else
+                keys.append(
+                    QKeySequence(key->key() | int(key->modifiers())).toString(QKeySequence::PortableText));
+#endif
         }
         return QObject::eventFilter(watched, event);
     }

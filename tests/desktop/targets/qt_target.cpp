@@ -1,5 +1,7 @@
-// A real Qt window for desktop tests: a one-line field ("line") and a multi-line field ("notes"),
-// both holding emoji and characters outside the Basic Multilingual Plane.
+// A real Qt window for desktop tests: a one-line field ("line"), a multi-line field ("notes"),
+// both holding emoji and characters outside the Basic Multilingual Plane, and a button ("button")
+// that takes the focus but holds no text. Built against Qt 6 (the notes a QPlainTextEdit) and
+// against Qt 5 (a QTextEdit, as KDE's Qt 5 editors use).
 //
 // Tests drive it over stdin/stdout, one JSON object per line, so that they can set and check the
 // fields without going through the accessibility code under test. Offsets are UTF-16 code units.
@@ -8,6 +10,7 @@
 //   {"cmd":"get","field":"line"}   -> {"ok":true,"text":"...","start":3,"length":2,"cursor":5,
 //                                      "changedAt":<seconds of CLOCK_MONOTONIC of the last change>}
 //   {"cmd":"focus","field":"notes"}                       -> {"ok":true}
+//   {"cmd":"get","field":"button"}                        -> {"ok":true,"focused":true}
 //   {"cmd":"keys"}   -> {"ok":true,"keys":[...]} the key presses the window received, oldest first
 //   {"cmd":"delayCopy","ms":800} -> {"ok":true} the next copy key in a field copies only after
 //                                   that long, as a slow application does
@@ -24,8 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,6 +41,14 @@
 #include <utility>
 
 namespace {
+
+#if QT_VERSION_MAJOR >= 6
+using Notes = QPlainTextEdit;
+const char *const kAppName = "tovrik-qt-target";
+#else
+using Notes = QTextEdit;
+const char *const kAppName = "tovrik-qt5-target";
+#endif
 
 // Seconds of CLOCK_MONOTONIC, the clock the tests and the program stamp their events with.
 double monotonicNow()
@@ -64,7 +77,7 @@ protected:
             QTimer::singleShot(std::exchange(delayMs, -1), this, [this, watched] {
                 if (auto *line = qobject_cast<QLineEdit *>(watched))
                     line->copy();
-                else if (auto *notes = qobject_cast<QPlainTextEdit *>(watched))
+                else if (auto *notes = qobject_cast<Notes *>(watched))
                     notes->copy();
                 ++done;
             });
@@ -86,10 +99,15 @@ public:
         line_->setObjectName("line");
         line_->setAccessibleName("LineField");
         layout->addWidget(line_);
-        notes_ = new QPlainTextEdit(QString::fromUtf8(kNotesText));
+        notes_ = new Notes;
+        notes_->setPlainText(QString::fromUtf8(kNotesText));
         notes_->setObjectName("notes");
         notes_->setAccessibleName("NotesField");
         layout->addWidget(notes_);
+        button_ = new QPushButton("Button");
+        button_->setObjectName("button");
+        button_->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(button_);
         resize(480, 260);
         move(40, 40);
         line_->installEventFilter(&keyLog_);
@@ -99,7 +117,7 @@ public:
         // When each field's text last changed, so that a reader learns when a text landed without
         // looking at the field over and over.
         connect(line_, &QLineEdit::textChanged, this, [this] { lineChangedAt_ = monotonicNow(); });
-        connect(notes_, &QPlainTextEdit::textChanged, this, [this] { notesChangedAt_ = monotonicNow(); });
+        connect(notes_, &Notes::textChanged, this, [this] { notesChangedAt_ = monotonicNow(); });
     }
 
     QJsonObject run(const QJsonObject &command)
@@ -114,6 +132,16 @@ public:
         if (cmd == "lateCopies")
             return {{"ok", true}, {"count", lateCopy_.done}};
         const QString field = command["field"].toString();
+        if (field == "button") {
+            if (cmd == "focus") {
+                activateWindow();
+                button_->setFocus(Qt::OtherFocusReason);
+                return {{"ok", true}};
+            }
+            if (cmd == "get")
+                return {{"ok", true}, {"text", ""}, {"focused", button_->hasFocus()}};
+            return failure("the button holds no text");
+        }
         if (field != "line" && field != "notes")
             return failure("unknown field");
         const bool isLine = field == "line";
@@ -166,7 +194,8 @@ public:
     }
 
     QLineEdit *line_ = nullptr;
-    QPlainTextEdit *notes_ = nullptr;
+    Notes *notes_ = nullptr;
+    QPushButton *button_ = nullptr;
     KeyLog keyLog_;
     LateCopy lateCopy_;
     double lineChangedAt_ = 0;
@@ -178,8 +207,8 @@ public:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName("tovrik-qt-target");
-    app.setDesktopFileName("tovrik-qt-target");
+    app.setApplicationName(kAppName);
+    app.setDesktopFileName(kAppName);
     Target target;
     target.show();
     target.line_->setFocus();

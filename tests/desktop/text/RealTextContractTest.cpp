@@ -1,5 +1,5 @@
 // The text contract against the real X11 layer: AT-SPI, the Qt clipboard and XTest keys, with a
-// Qt and a GTK target window in the headless session.
+// Qt 6, a Qt 5 and a GTK target window in the headless session.
 #include "tests/contract/TextContract.h"
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -56,7 +56,17 @@ public:
         return std::make_unique<RealDesktop>(std::move(target));
     }
 
-    QString name() const override { return m_target->toolkit() == TargetWindow::Toolkit::Qt ? "Qt" : "GTK"; }
+    QString name() const override
+    {
+        switch (m_target->toolkit()) {
+        case TargetWindow::Toolkit::Qt:
+            return QStringLiteral("Qt");
+        case TargetWindow::Toolkit::Qt5:
+            return QStringLiteral("Qt5");
+        default:
+            return QStringLiteral("GTK");
+        }
+    }
     Accessibility &accessibility() override { return m_accessibility; }
     Clipboard &clipboard() override { return m_clipboard; }
     AccessibilityText &access() override { return m_access; }
@@ -108,5 +118,7 @@ private:
 INSTANTIATE_TEST_SUITE_P(
     Real, TextContract,
     ::testing::Values(RigRow{"Qt", [] { return RealDesktop::launch(TargetWindow::Toolkit::Qt); }},
+                      // Qt 5 counts its offsets in UTF-16 units too, as KDE's Qt 5 editors show.
+                      RigRow{"Qt5", [] { return RealDesktop::launch(TargetWindow::Toolkit::Qt5); }},
                       RigRow{"GTK", [] { return RealDesktop::launch(TargetWindow::Toolkit::Gtk); }}),
     [](const auto &info) { return std::string(info.param.name); });
