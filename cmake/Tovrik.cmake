@@ -86,7 +86,12 @@ function(tovrik_test name dir)
     target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})
     target_compile_definitions(${name} PRIVATE TOVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                TOVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    tovrik_precompile(${name} ${ARG_MAIN}-test)
+    # A suite of a file or two would spend more on building the headers than it saves.
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH srcs files)
+    if(files GREATER 2)
+        tovrik_precompile(${name} ${ARG_MAIN}-test)
+    endif()
     tovrik_test_needs(LABELS ${ARG_LABELS} TARGETS ${name})
     set(props LABELS "${ARG_LABELS}")
     if(ARG_SERIAL)

@@ -8,8 +8,9 @@
 #   TOVRIK_HEAVY_TESTS=1                 runs the LibreOffice and Firefox desktop tests too
 #   TOVRIK_FUZZ_SECONDS=<n>              seconds per fuzzer in the short fuzz run (default 5; 0 skips it)
 #   CI=true                              builds without debug information (no one reads it there)
-# and, read by scripts/build.sh and scripts/fuzz.sh: TOVRIK_BUILD_TYPE (the build's CMake build
-# type), TOVRIK_FUZZ_BUILD_DIR (default build-fuzz/).
+# and, read by the scripts it calls: TOVRIK_BUILD_TYPE (the build's CMake build type, scripts/build.sh),
+# TOVRIK_FUZZ_BUILD_DIR (default build-fuzz/, scripts/fuzz.sh), TOVRIK_EXTRA_PACKAGES (more Debian
+# packages to install, scripts/setup.sh).
 # Each stage prints one line "stage <name>: <seconds> s, exit <code> (at <seconds> s)", so the
 # time CI takes can be followed stage by stage.
 set -euo pipefail
