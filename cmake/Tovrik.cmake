@@ -18,14 +18,18 @@ set(TOVRIK_PCH_core-test ${TOVRIK_PCH_core} <gtest/gtest.h>)
 set(TOVRIK_PCH_gui-test ${TOVRIK_PCH_widgets} <gtest/gtest.h>)
 
 # tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test>): the target compiles with that
-# layer's precompiled headers. The first target of a layer builds them, the others of the same
-# layer and the same sanitizer settings reuse its copy.
+# layer's precompiled headers. The first target of a layer builds them, the others reuse its copy.
+# A compiler takes a precompiled header only where every macro it was built with is defined the
+# same way, so a target that reuses one links what its builder links (the libraries define the
+# macros), and it is of the same kind (a library or a program: -fPIC and -fPIE do not mix).
 function(tovrik_precompile target layer)
     if(NOT TOVRIK_PRECOMPILED_HEADERS)
         return()
     endif()
     get_property(host GLOBAL PROPERTY TOVRIK_PCH_HOST_${layer})
     if(host)
+        get_target_property(host_libraries ${host} LINK_LIBRARIES)
+        target_link_libraries(${target} PRIVATE ${host_libraries})
         target_precompile_headers(${target} REUSE_FROM ${host})
     else()
         target_precompile_headers(${target} PRIVATE ${TOVRIK_PCH_${layer}})
@@ -81,6 +85,9 @@ function(tovrik_test name dir)
         set(ARG_PREFIX ${name})
     endif()
     add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/${ARG_MAIN}_main.cpp)
+    # Never a unity build: test files keep small helpers of the same name in namespaces of their
+    # own (cases, fakes, printers), which a unity build would put side by side.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
     target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})

@@ -38,8 +38,9 @@ stage setup "$root/scripts/setup.sh" "$build" "$sanitized" "$fuzzed"
 stage build "$root/scripts/build.sh"
 # The sanitizer tree builds meanwhile, at a lower priority than the tests beside it, from the same
 # compiler cache; its log is kept in its build folder. It builds only what its stages below run
-# (the tests labelled unit, keychain and sanitized, with what they start), each target as a few
-# large files (a unity build: the headers parsed once for several sources).
+# (the tests labelled unit, keychain and sanitized, with what they start), and compiles the
+# libraries and programs as a few large files each (a unity build: headers and templates compiled
+# once for several sources; the test suites keep one file each, see cmake/Tovrik.cmake).
 if [ "$sanitize" != 0 ]; then
     mkdir -p "$sanitized"
     (
