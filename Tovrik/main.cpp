@@ -3,6 +3,7 @@
 #include "Tovrik/account/CallbackChannel.h"
 #include "Tovrik/app/AppController.h"
 #include "Tovrik/app/CommandLine.h"
+#include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "TovrikCore/app/AppVersion.h"
 #include "TovrikCore/app/CoreStrings.h"
 #include "TovrikCore/lang/Language.h"
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
 
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
     QApplication app(argc, argv);
+    // A logout takes the X server away: the program then ends in one place, quietly.
+    DisplayLoss::install();
     QApplication::setApplicationName(QStringLiteral("Tovrik"));
     QApplication::setDesktopFileName(QStringLiteral(TOVRIK_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);

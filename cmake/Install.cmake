@@ -1,4 +1,4 @@
-# `cmake --install`: the program, the stand-in server, the desktop entry (with the tovrik URL
+# `cmake --install`: the program, the stand-in server and its systemd unit, the desktop entry (with the tovrik URL
 # scheme), the icon, the AppStream metainfo and the compiled translations, in the GNU layout. The
 # same layout, installed under a version folder, is what scripts/package.sh ships to the updater.
 include(GNUInstallDirs)
@@ -16,3 +16,10 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/icons/hicolor/
 # for translators and tools that look for them on disk.
 install(FILES ${CMAKE_BINARY_DIR}/Tovrik/Tovrik_en.qm ${CMAKE_BINARY_DIR}/TovrikCore/TovrikCore_en.qm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tovrik/translations OPTIONAL)
+# The server's system service, started from where the server is installed.
+file(READ ${CMAKE_SOURCE_DIR}/packaging/tovrik-server.service tovrik_server_unit)
+string(REPLACE "ExecStart=/usr/bin/tovrik-server" "ExecStart=${CMAKE_INSTALL_FULL_BINDIR}/tovrik-server"
+       tovrik_server_unit "${tovrik_server_unit}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/tovrik-server.service "${tovrik_server_unit}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/tovrik-server.service)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tovrik-server.service DESTINATION lib/systemd/system)

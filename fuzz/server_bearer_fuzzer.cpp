@@ -1,9 +1,10 @@
 // Feeds arbitrary text as a bearer token: the Authorization header's reading, the claims of an
-// access token and the directory's check. None may crash, and no token this run did not sign is
+// access token and the directory's check. None may crash, and no token the directory did not sign is
 // accepted.
 // fuzz-links: TovrikServerLib
 #include "server/RequestAuth.h"
 #include "server/account/AccountDirectory.h"
+#include "tests/support/TemporaryAccounts.h"
 
 #include <httplib.h>
 
@@ -12,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static AccountDirectory directory({{"ana@example.com", "right", "tester"}});
+    static TemporaryAccounts accounts({{"ana@example.com", "right", "tester"}});
+    AccountDirectory &directory = *accounts.directory;
     const std::string text(reinterpret_cast<const char *>(data), size);
     httplib::Request request;
     request.set_header("Authorization", text);

@@ -3,9 +3,11 @@
 
 #include "server/LogText.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -72,6 +74,19 @@ bool Server::authorized(const httplib::Request &request) const
             return true;
     }
     return false;
+}
+
+std::string Server::clientAddress(const httplib::Request &request) const
+{
+    const auto &proxies = settings.trustedProxies;
+    const std::size_t headers = request.get_header_value_count("X-Forwarded-For");
+    if (headers == 0 || std::find(proxies.begin(), proxies.end(), request.remote_addr) == proxies.end())
+        return request.remote_addr;
+    // The proxy appends the address it saw to whatever the client sent: only the last one is its.
+    const std::string forwarded = request.get_header_value("X-Forwarded-For", headers - 1);
+    const QString last = QString::fromStdString(forwarded.substr(forwarded.rfind(',') + 1)).trimmed();
+    const QHostAddress address(last);
+    return address.isNull() ? request.remote_addr : address.toString().toStdString();
 }
 
 bool Server::requireBearer(const httplib::Request &request, httplib::Response &response) const

@@ -24,6 +24,9 @@ struct ServerOptions
     // time-out. It ends sooner when the client leaves.
     double stallSeconds = 25;
     HttpLimits limits;
+    // Reverse proxies (their addresses as the server sees them) whose X-Forwarded-For names the
+    // client; from anyone else that header is ignored, so nobody can pose as another address.
+    std::vector<std::string> trustedProxies;
 };
 
 // The HTTP server and what every endpoint shares: the bearer check, the fault scripts, the
@@ -46,6 +49,10 @@ public:
 
     // Whether the request carries "Authorization: Bearer <token>" with an accepted token.
     bool authorized(const httplib::Request &request) const;
+
+    // The client's address: the peer's, or behind a trusted proxy the last address it added to
+    // X-Forwarded-For.
+    std::string clientAddress(const httplib::Request &request) const;
 
     // Answers 401 "unauthorized" unless the request is authorized; true when it may go on.
     bool requireBearer(const httplib::Request &request, httplib::Response &response) const;

@@ -10,11 +10,51 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+namespace {
+
+// The accounts in their database (`database`: a PostgreSQL URL, or empty for the SQLite file),
+// with the users file's accounts added or brought up to date; else the exit status, after one
+// line that says why. Without its database the server would sign everyone out at its next start,
+// so it does not run.
+std::expected<std::shared_ptr<AccountDirectory>, int>
+openAccounts(const QString &database, const std::vector<AccountDirectory::User> &users,
+             const AccountDirectory::Settings &settings)
+{
+    DatabaseLocation location = DatabaseLocation::defaultSqlite();
+    if (!database.isEmpty()) {
+        const auto parsed = DatabaseLocation::parse(database);
+        if (!parsed) {
+            std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(parsed.error()));
+            return std::unexpected(2);
+        }
+        location = *parsed;
+    }
+    const auto store = AccountStore::open(location);
+    if (!store) {
+        std::fprintf(stderr, "tovrik-server: cannot use the account database %s\n",
+                     qPrintable(store.error().simplified()));
+        return std::unexpected(1);
+    }
+    const auto accounts = std::make_shared<AccountDirectory>(*store, settings);
+    try {
+        accounts->seed(users);
+        accounts->sweep();
+    } catch (const AccountStore::Failure &failure) {
+        std::fprintf(stderr, "tovrik-server: cannot use the account database: %s\n",
+                     QString::fromStdString(failure.what()).simplified().toUtf8().constData());
+        return std::unexpected(1);
+    }
+    return accounts;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,8 +89,19 @@ int main(int argc, char **argv)
         "300");
     const QCommandLineOption updatesOption(
         "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
+    const QCommandLineOption databaseOption(
+        "database",
+        "Keep accounts and sessions in this PostgreSQL database (postgresql://[user@]host[:port]/name, "
+        "?host=/socket/folder for a Unix socket), shared by every server given the same one. Default: "
+        "$XDG_DATA_HOME/tovrik-server/accounts.sqlite.",
+        "url");
+    const QCommandLineOption proxyOption(
+        "trusted-proxy",
+        "A reverse proxy in front of the server, by the address it connects from (may be repeated): its "
+        "X-Forwarded-For names the client whose wrong passwords are counted.",
+        "address");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption, updatesOption});
+                       accessLifetimeOption, updatesOption, databaseOption, proxyOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -62,6 +113,14 @@ int main(int argc, char **argv)
     if (!ok || options.port < 0 || options.port > 65535) {
         std::fprintf(stderr, "tovrik-server: --port wants a number from 0 to 65535\n");
         return 2;
+    }
+    for (const QString &proxy : parser.values(proxyOption)) {
+        const QHostAddress address(proxy);
+        if (address.isNull()) {
+            std::fprintf(stderr, "tovrik-server: --trusted-proxy wants an IP address\n");
+            return 2;
+        }
+        options.trustedProxies.push_back(address.toString().toStdString());
     }
     options.stallSeconds = parser.value(stallOption).toDouble(&ok);
     if (!ok || options.stallSeconds < 0) {
@@ -115,6 +174,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --access-token-seconds wants a positive number\n");
         return 2;
     }
+    const auto accounts = openAccounts(
+        parser.isSet(databaseOption) ? parser.value(databaseOption) : QString(), users, accountSettings);
+    if (!accounts)
+        return accounts.error();
     const auto engine = engineOptions.create(
         parser, [](const char *name) { return qEnvironmentVariable(name); },
         [](const QString &note) { std::fprintf(stderr, "tovrik-server: %s\n", qPrintable(note)); });
@@ -136,7 +199,7 @@ int main(int argc, char **argv)
     Server server(options);
     registerRewriteRoutes(server, *engine);
     registerMetricsRoutes(server, validateMetricsBatch);
-    registerAccountRoutes(server, std::make_shared<AccountDirectory>(std::move(users), accountSettings));
+    registerAccountRoutes(server, *accounts);
     if (parser.isSet(updatesOption))
         registerUpdatesRoutes(server, parser.value(updatesOption).toStdString());
 

@@ -16,7 +16,6 @@ Q_LOGGING_CATEGORY(lcSignIn, "app.tovrik.Tovrik.sign-in")
 
 namespace {
 
-constexpr int connectionTimeoutMs = 5000;
 // How long a start waits for a socket it found to answer before it counts the socket as left over.
 constexpr int probeTimeoutMs = 500;
 // The line a plain second start sends; callbacks are URLs, so the two never meet.
@@ -93,17 +92,39 @@ CallbackChannel::Claim CallbackChannel::claim()
 void CallbackChannel::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Whatever ends a connection, its socket, buffers and timer go with it.
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(*socket)) {
             qCWarning(lcSignIn) << "A sign-in callback from another user was dropped";
-            socket->abort();
+            drop(socket);
             continue;
         }
+        // Only a few connections are held at once: a newer one takes the place of the oldest, so
+        // a flood holds no more than these and a later start still gets through.
+        if (m_open.size() >= maxOpenConnections) {
+            qCDebug(lcSignIn) << "too many connections to the callback socket: the oldest is closed";
+            drop(m_open.takeFirst());
+        }
+        m_open.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_open.removeOne(socket); });
+        // One byte past the bound tells an oversized message; nothing more is read in.
+        socket->setReadBufferSize(maxCallbackBytes + 1);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        // A connection that never sends its line does not stay open.
-        QTimer::singleShot(connectionTimeoutMs, socket, [socket] { socket->abort(); });
+        // A connection that never sends its line does not stay open. The timer is the socket's
+        // own: it goes when the connection does, not when it would have fired.
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        idle->start(idleLimitMs);
         read(socket);
     }
+}
+
+void CallbackChannel::drop(QLocalSocket *socket)
+{
+    m_open.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 CallbackChannel::Message CallbackChannel::messageIn(QByteArrayView received)
@@ -128,13 +149,15 @@ void CallbackChannel::read(QLocalSocket *socket)
         return;
     case Message::Kind::oversized:
         qCWarning(lcSignIn) << "An oversized sign-in callback was dropped";
-        socket->abort();
+        drop(socket);
         return;
     case Message::Kind::handOver:
     case Message::Kind::callback:
         break;
     }
     socket->readAll();
+    // Answered: it no longer counts among the connections that wait for their line.
+    m_open.removeOne(socket);
     socket->write("ok\n");
     socket->disconnectFromServer();
     if (message.kind == Message::Kind::handOver)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -48,6 +49,10 @@ public:
 
     // Longer than any callback the login page makes; a connection sending more is dropped.
     static constexpr int maxCallbackBytes = 8192;
+    // A connection that has not sent its line within this is closed.
+    static constexpr int idleLimitMs = 5000;
+    // The most connections held open at once; a newer one takes the place of the oldest.
+    static constexpr int maxOpenConnections = 8;
 
     // What the bytes one connection has sent so far come to. Only the first line counts.
     struct Message
@@ -73,6 +78,10 @@ private:
     static bool send(const QByteArray &line, int timeoutMs);
     void accept();
     void read(QLocalSocket *socket);
+    // Closes a connection and lets its socket go.
+    void drop(QLocalSocket *socket);
 
     QLocalServer *m_server;
+    // The connections waiting for their line, oldest first.
+    QList<QLocalSocket *> m_open;
 };

@@ -86,6 +86,7 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_pasteboard = std::make_unique<QtPasteboard>();
     m_screens = std::make_unique<QtScreenLayout>();
     m_announcer = std::make_unique<AccessibleAnnouncer>(m_speaker.get());
+    m_compositing = std::make_unique<X11Compositing>();
     m_chipWindows = std::make_shared<ChipWindows>();
     m_clipboard = std::make_unique<Clipboard>(*m_pasteboard, *m_keyPoster, *m_front, scheduler);
 
@@ -171,10 +172,9 @@ AppController::~AppController()
 
 std::shared_ptr<HUDController> AppController::makeHUD()
 {
-    ChipLook look = ChipLook::fromDesktop();
-    look.composited = X11Compositing::isRunning();
-    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(), look,
-                                [] { return currentLining; }, m_chipWindows});
+    return HUDController::make({m_screens.get(), m_announcer.get(), &Scheduler::system(),
+                                ChipLook::fromDesktop(), [] { return currentLining; }, m_chipWindows,
+                                m_compositing.get()});
 }
 
 void AppController::start()

@@ -15,6 +15,7 @@
 class Account;
 class AccountController;
 class AccessibleAnnouncer;
+class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<QtScreenLayout> m_screens;
     std::unique_ptr<AccessibleAnnouncer> m_announcer;
+    std::unique_ptr<X11Compositing> m_compositing;
     std::shared_ptr<ChipWindows> m_chipWindows;
     std::unique_ptr<Clipboard> m_clipboard;
 

@@ -1,5 +1,7 @@
 #include "Tovrik/app/CommandLine.h"
 
+#include "Tovrik/desktop/x11/DisplayLoss.h"
+
 #include "TovrikCore/app/AppVersion.h"
 
 #include <QCommandLineParser>
@@ -62,7 +64,10 @@ std::optional<QString> displayProblem()
     if (!connection)
         return QStringLiteral("Tovrik needs an X11 desktop session, and the display \"%1\" cannot be opened.")
             .arg(QString::fromLocal8Bit(display));
+    // A server that goes away right now ends the start quietly, with one line.
+    DisplayLoss::watch(connection);
     XCloseDisplay(connection);
+    DisplayLoss::forget(connection);
     return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ Result place(const ScreenRect &a, const ScreenRect &v)
 
 ScreenPoint pillOrigin(const ScreenRect &w, bool below)
 {
-    return below ? ScreenPoint{w.minX() + margin, w.maxY() - margin - 22}
+    return below ? ScreenPoint{w.minX() + margin, w.maxY() - margin - ChipGeometry::pillHeight}
                  : ScreenPoint{w.minX() + margin, w.minY() + margin};
 }
 
@@ -38,8 +38,9 @@ namespace {
 
 constexpr double pointerPoll = 0.04; // the stop button follows the pointer at 25 Hz
 constexpr double fadeOut = 0.25;     // the hide fade (0.2 s) plus a little, before the window goes
-constexpr int hitWidth = 70;
-constexpr int hitHeight = 22;
+// The stop button's window lies exactly over the widened pill.
+constexpr int hitWidth = int(ChipGeometry::pillWidthWithStop);
+constexpr int hitHeight = int(ChipGeometry::pillHeight);
 
 std::unique_ptr<QWidget> makeChipWindow(int width, int height)
 {
@@ -107,7 +108,7 @@ HUDController::HUDController(Environment environment) : m_env(std::move(environm
 {
     const auto windows = m_env.windows.lock();
     m_panel = windows ? windows->take() : ChipWindows::makeWindow();
-    m_view = new HUDView(&m_model, int(ChipPlacement::margin), m_env.look, m_panel.get());
+    m_view = new HUDView(&m_model, int(ChipPlacement::margin), m_env.look, m_env.compositing, m_panel.get());
     m_panel->layout()->addWidget(m_view);
 }
 
@@ -254,6 +255,8 @@ void HUDController::stopped()
     clearStop();
     //: VoiceOver, once a correction or translation is stopped
     const QString text = tr("Stopped");
+    qCInfo(lcHUD).noquote() << "chip:" << text;
+    m_view->speak(text);
     if (m_env.announcer)
         m_env.announcer->announce(text);
     hide(0);
@@ -264,6 +267,7 @@ void HUDController::announce(const HUDState &state)
     // The spoken text names the state (and a failure's text), never the user's text: the log and
     // the desktop tests follow the chip by it.
     qCInfo(lcHUD).noquote() << "chip:" << state.spokenText() << "symbol" << state.symbolName();
+    m_view->speak(state.spokenText());
     if (m_env.announcer)
         m_env.announcer->announce(state.spokenText());
 }
@@ -274,11 +278,13 @@ void HUDController::trackPointer()
         return;
     const ScreenPoint p = m_env.screens->pointer();
     const ScreenPoint origin = ChipPlacement::pillOrigin(m_frame, m_model.isBelow());
-    const ScreenRect pill{origin.x, origin.y, m_model.isHovered() ? 70.0 : 48.0, 22.0};
-    const ScreenRect slack = pill.grownBy(4);
+    using namespace ChipGeometry;
+    const ScreenRect pill{origin.x, origin.y, m_model.isHovered() ? pillWidthWithStop : pillWidth,
+                          pillHeight};
+    const ScreenRect slack = pill.grownBy(hoverSlack);
     const bool hovering =
         m_model.isVisible() && m_model.isOnScreen() && m_model.state().isJobState() && slack.contains(p);
-    const ScreenRect mark{pill.maxX() - 26, pill.minY(), 26, 22};
+    const ScreenRect mark{pill.maxX() - stopMarkWidth, pill.minY(), stopMarkWidth, pillHeight};
     const bool onStop = hovering && m_model.isHovered() && mark.contains(p);
     if (hovering) {
         showStopHitPanel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovrik/hud/ChipGeometry.h"
 #include "Tovrik/hud/HUDModel.h"
 #include "Tovrik/hud/HUDView.h"
 #include "TovrikCore/geometry/ScreenGeometry.h"
@@ -13,18 +14,19 @@
 #include <vector>
 
 class Announcer;
+class Compositing;
 class Scheduler;
 class ScreenLayout;
 
 // Where the chip goes next to its anchor, in the desktop's y-up coordinates.
 namespace ChipPlacement {
 
-inline constexpr double margin = 16;
-inline constexpr double gap = 6;
-inline constexpr double areaHeight = 32;
-inline constexpr double rightClamp = 200;
-inline constexpr double windowWidth = 320;
-inline constexpr double windowHeight = 64;
+using ChipGeometry::areaHeight;
+using ChipGeometry::gap;
+using ChipGeometry::margin;
+using ChipGeometry::rightClamp;
+using ChipGeometry::windowHeight;
+using ChipGeometry::windowWidth;
 
 struct Result
 {
@@ -81,6 +83,8 @@ public:
         std::function<Lining()> lining = [] { return Lining(Lining::navy); };
         // Where the chip's window comes from and goes back to; none: a window of its own.
         std::weak_ptr<ChipWindows> windows;
+        // Whether a compositing manager runs, followed while the chip shows; none: one runs.
+        const Compositing *compositing = nullptr;
     };
 
     static std::shared_ptr<HUDController> make(Environment environment);

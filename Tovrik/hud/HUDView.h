@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Tovrik/hud/ChipPainter.h"
 #include "Tovrik/hud/HUDModel.h"
 #include "Tovrik/hud/Tween.h"
 
+#include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
-#include <QRegion>
+#include <QPolygon>
 #include <QTimer>
 #include <QWidget>
+
+class Compositing;
 
 // Display settings the chip follows.
 struct ChipLook
@@ -14,9 +19,8 @@ struct ChipLook
     bool reduceMotion = false;
     bool increasedContrast = false;
     bool dark = false;
-    // Whether a compositing manager blends the chip's window with what is under it; without one
-    // the window is cut to the chip's shape, or its clear pixels would show black.
-    bool composited = true;
+    // What the chip is drawn over where no compositing manager blends it with the desktop.
+    QColor panel = QColor(239, 239, 239);
 
     // The desktop's own settings where it has them: GTK_THEME/dark palettes, and the
     // accessibility switches some desktops export.
@@ -25,21 +29,24 @@ struct ChipLook
 
 // The chip: a tinted pill with a moving figure while a hold is armed or a job runs, widening to
 // show a stop cross under the pointer, and a capsule with an icon and a short text for outcomes.
-// Drawn in a 320 x 64 transparent window; the chip itself sits in the 288 x 32 area inside the
-// 16-point margin.
+// Drawn in a 320 x 64 window; the chip itself sits in the 288 x 32 area inside the margin. A
+// screen reader reads it as one notification named by what it does, with a "Stop" action while
+// its job can be stopped.
 class HUDView : public QWidget
 {
     Q_OBJECT
 public:
-    HUDView(HUDModel *model, int margin, ChipLook look, QWidget *parent = nullptr);
+    // Without `compositing` the chip counts on a compositing manager.
+    HUDView(HUDModel *model, int margin, ChipLook look, const Compositing *compositing,
+            QWidget *parent = nullptr);
 
+    HUDModel *model() const { return m_model; }
+    // What a screen reader hears of the chip: its accessible name, changed at each announcement.
+    void speak(const QString &text);
+    // The chip at this moment, as it is drawn.
+    ChipPainter::State picture() const;
     // The chip's capsule inside the window, as last laid out (for tests and screenshots).
     QRectF chipRect() const;
-
-    // The wave's points for a rectangle and phase, exposed for tests of its shape.
-    static QVector<QPointF> wavePoints(const QRectF &rect, qreal phase);
-    // The shuttle's eased position (0..1) at time t seconds.
-    static qreal shuttlePosition(qreal t);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,26 +54,31 @@ protected:
 
 private:
     void modelChanged();
+    void setComposited(bool composited);
     void updateMask();
     void startFlip();
     void tickIfNeeded();
     qreal now() const;
-    QColor tint() const;
-    QColor foreground() const;
-    QColor primary(qreal alpha = 1) const;
-    void paintPill(QPainter &p, const QRectF &pill, const QColor &fg);
-    void paintMessage(QPainter &p, const QRectF &row, const QColor &fg, const QString &text);
+    QRectF area() const;
+    void tellScreenReaders(bool visible);
 
     QPointer<HUDModel> m_model;
     int m_margin;
     ChipLook m_look;
-    QRegion m_mask;
-    Tween m_appear;   // 0 hidden .. 1 shown
-    Tween m_tint;     // lining tint opacity
-    Tween m_stop;     // 0 .. 1 stop mark shown
-    Tween m_pressed;  // 0 .. 1
-    Tween m_flip{0};  // degrees
-    Tween m_onScreen; // 0 .. 1
+    bool m_composited = true;
+    QPolygon m_shape;
+    bool m_shown = false; // the model's `isVisible` last seen
+    HUDState m_content;   // the content drawn (the model's state, once it has arrived)
+    std::optional<HUDState> m_leaving;
+    qreal m_figureShown = 0; // when the present figure came into view, for its breathing
+    Tween m_appear;          // 0 hidden .. 1 shown
+    Tween m_tint;            // lining tint opacity
+    Tween m_stop;            // 0 .. 1 the pill widened for the stop mark
+    Tween m_stopOpacity;     // 0 .. 1 the stop mark's opacity
+    Tween m_pressed;         // 0 .. 1
+    Tween m_flip{0};         // degrees
+    Tween m_onScreen;        // 0 .. 1
+    Tween m_arrival{1};      // 0 .. 1 the present content replacing the one it follows
     QTimer m_frames;
     QElapsedTimer m_since;
 };
@@ -85,7 +97,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    QRect button() const { return QRect(width() - 26, 0, 26, height()); }
+    QRect button() const;
     QPointer<HUDModel> m_model;
     bool m_down = false;
 };

@@ -5,6 +5,8 @@
 // has a clipboard manager, the keeper asks it to save the clipboard (the freedesktop
 // CLIPBOARD_MANAGER / SAVE_TARGETS convention) and serves its reads; once the manager holds the
 // contents the keeper ends, and when the manager does not save them the keeper goes on holding them.
+#include "Tovrik/desktop/x11/DisplayLoss.h"
+
 #include <QClipboard>
 #include <QDataStream>
 #include <QFile>
@@ -51,15 +53,20 @@ int main(int argc, char **argv)
     if (in.status() != QDataStream::Ok || formats.isEmpty())
         return 1;
 
+    // A connection of its own to watch who owns the clipboard and the manager's selection, told by
+    // the server itself, and to ask the manager. Opened first: for a display that is gone there is
+    // nothing to keep, and Qt would end the keeper with an abort.
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tovrik-clipboard-keeper"));
-    // A connection of its own to watch who owns the clipboard and the manager's selection, told by
-    // the server itself, and to ask the manager.
-    Display *display = XOpenDisplay(nullptr);
+    // The X server going away (a logout) ends the keeper quietly, with one line, whichever
+    // connection meets it first.
+    DisplayLoss::install("tovrik-clipboard-keeper");
+    DisplayLoss::watch(display);
     int fixesEvent = 0, fixesError = 0;
-    if (!display)
-        return 1;
     if (!XFixesQueryExtension(display, &fixesEvent, &fixesError)) {
         XCloseDisplay(display);
         return 1;

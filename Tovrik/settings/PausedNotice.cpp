@@ -1,5 +1,6 @@
 #include "Tovrik/settings/PausedNotice.h"
 
+#include "Tovrik/settings/SettingsSymbols.h"
 #include "Tovrik/settings/StatusLabel.h"
 #include "TovrikCore/prefs/Preferences.h"
 
@@ -18,8 +19,23 @@ PausedNotice::PausedNotice(Preferences &preferences, QWidget *parent) : FormSect
     label->setAccessibleDescription(detail);
     auto *resume = new QPushButton(tr("Resume Tovrik"));
     connect(resume, &QPushButton::clicked, this, [&preferences] { preferences.setIsPaused(false); });
-    addLabelledRow(label, resume);
-    setVisible(preferences.isPaused());
-    connect(&preferences, &Preferences::isPausedChanged, this,
-            [this, &preferences] { setVisible(preferences.isPaused()); });
+    QWidget *pausedRow = addLabelledRow(label, resume);
+
+    auto *unsaved = new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                    SettingsSymbols::orange(), QString());
+    addRow(unsaved);
+
+    UserDefaults &defaults = preferences.defaults();
+    const auto update = [this, pausedRow, unsaved, &preferences, &defaults] {
+        const QString failure = defaults.writeFailure();
+        //: Shown at the top of the settings while the settings file cannot be written; %1 is the
+        //: system's reason, such as "No space left on device".
+        unsaved->setTitle(tr("Changes cannot be saved: %1").arg(failure));
+        unsaved->setVisible(!failure.isEmpty());
+        pausedRow->setVisible(preferences.isPaused());
+        setVisible(preferences.isPaused() || !failure.isEmpty());
+    };
+    update();
+    connect(&preferences, &Preferences::isPausedChanged, this, update);
+    connect(&defaults, &UserDefaults::writeFailureChanged, this, update);
 }

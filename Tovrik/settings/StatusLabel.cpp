@@ -50,3 +50,9 @@ void StatusLabel::setTitleBold(bool bold)
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
     m_title->setFont(font);
 }
+
+void StatusLabel::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    setAccessibleName(title);
+}

@@ -18,6 +18,8 @@ public:
     // A second line under the title (the paused notice): callout font, muted colour.
     void setSubtitle(const QString &subtitle);
     void setTitleBold(bool bold);
+    // A new title, also the new accessible name.
+    void setTitle(const QString &title);
 
     QString title() const { return m_title->text(); }
     QString symbol() const { return m_symbol; }

@@ -2,6 +2,8 @@
 
 #include "TovrikCore/lang/PreferredLanguages.h"
 
+#include <algorithm>
+
 namespace {
 
 namespace Key {
@@ -93,7 +95,7 @@ Preferences::Locales Preferences::Locales::system()
 }
 
 Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, const Locales &locales, QObject *parent)
-    : QObject(parent), m_defaults(std::move(defaults)),
+    : QObject(parent), m_defaults(std::move(defaults)), m_locales(locales),
       m_languages(LanguagePair::make(m_defaults->stringForKey(Key::primaryLanguage),
                                      m_defaults->stringForKey(Key::secondaryLanguage),
                                      locales.preferredLanguages)),
@@ -104,6 +106,66 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> defaults, const Locales &
       m_lining(Lining::fromStoredValue(m_defaults->stringForKey(Key::lining)))
 {
     currentLining = m_lining;
+    connect(m_defaults.get(), &UserDefaults::changedOnDisk, this, &Preferences::takeStoredValues);
+}
+
+void Preferences::takeStoredValues(const QStringList &keys)
+{
+    // Each value is read by its own rule and announced only when it differs from the one held;
+    // nothing is written back, so a word this program does not know stays in the file.
+    const auto changed = [&keys](std::initializer_list<const QString *> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&keys](const QString *name) { return keys.contains(*name); });
+    };
+    if (changed({&Key::primaryLanguage, &Key::secondaryLanguage})) {
+        setLanguages(LanguagePair::make(m_defaults->stringForKey(Key::primaryLanguage),
+                                        m_defaults->stringForKey(Key::secondaryLanguage),
+                                        m_locales.preferredLanguages));
+    }
+    if (changed({&Key::translateMenu})) {
+        MenuArrangement<Language> menu = readTranslateMenu(*m_defaults, m_locales.interfaceLocale);
+        if (!(menu == m_translateMenu)) {
+            m_translateMenu = std::move(menu);
+            emit translateMenuChanged();
+        }
+    }
+    if (changed({&Key::rewriteMenu})) {
+        MenuArrangement<Rewrite::Style> menu = readRewriteMenu(*m_defaults);
+        if (!(menu == m_rewriteMenu)) {
+            m_rewriteMenu = std::move(menu);
+            emit rewriteMenuChanged();
+        }
+    }
+    if (changed({&Key::paused}) && m_defaults->boolForKey(Key::paused) != m_isPaused) {
+        m_isPaused = !m_isPaused;
+        emit isPausedChanged();
+    }
+    if (changed({&Key::turnOffIn})) {
+        QStringList applications = m_defaults->stringArrayForKey(Key::turnOffIn).value_or(QStringList());
+        if (applications != m_turnOffIn) {
+            m_turnOffIn = std::move(applications);
+            emit turnOffInChanged();
+        }
+    }
+    if (changed({&Key::welcomeSeen}) && m_defaults->boolForKey(Key::welcomeSeen) != m_welcomeSeen) {
+        m_welcomeSeen = !m_welcomeSeen;
+        emit welcomeSeenChanged();
+    }
+    if (changed({&Key::actionsOff})) {
+        QSet<Action> actions = readActionsOff(*m_defaults);
+        if (actions != m_actionsOff) {
+            m_actionsOff = std::move(actions);
+            emit actionsOffChanged();
+        }
+    }
+    if (changed({&Key::lining})) {
+        const Lining lining = Lining::fromStoredValue(m_defaults->stringForKey(Key::lining));
+        currentLining = lining;
+        if (lining != m_lining) {
+            m_lining = lining;
+            emit liningChanged();
+        }
+    }
 }
 
 void Preferences::setLanguages(const LanguagePair &languages)

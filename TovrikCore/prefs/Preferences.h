@@ -19,7 +19,8 @@
 inline Lining currentLining = Lining::navy;
 
 // The user's choices, each written to the user defaults the moment it changes, so there is no
-// save step and nothing is lost at quit. Main thread only.
+// save step and nothing is lost at quit. A change that someone else makes to the stored file is
+// taken in and announced as if the user had made it here, so every view follows. Main thread only.
 //
 // Every change signal fires only on a real change; an equal value is still written again.
 // The two language setters always announce a change of the pair.
@@ -102,10 +103,13 @@ signals:
     void liningChanged();
 
 private:
+    // Reads the keys someone else changed on disk again, by the same rules as at start.
+    void takeStoredValues(const QStringList &keys);
     void persistTranslateMenu();
     void persistRewriteMenu();
 
     std::shared_ptr<UserDefaults> m_defaults;
+    Locales m_locales;
     LanguagePair m_languages;
     MenuArrangement<Language> m_translateMenu;
     MenuArrangement<Rewrite::Style> m_rewriteMenu;

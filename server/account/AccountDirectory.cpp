@@ -6,11 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using RequestAuth::sameSecret;
@@ -81,9 +82,27 @@ AccountDirectory::parseUsers(const QByteArray &json)
     return users;
 }
 
-AccountDirectory::AccountDirectory(std::vector<User> users, Settings settings)
-    : settings(std::move(settings)), users(std::move(users)), signingKey(randomBytes(32))
+AccountDirectory::AccountDirectory(std::shared_ptr<AccountStore> store, Settings settings)
+    : store(std::move(store)), settings(std::move(settings))
 {
+}
+
+void AccountDirectory::seed(const std::vector<User> &users)
+{
+    for (const User &user : users) {
+        const auto stored = store->account(user.email);
+        if (stored && stored->access == user.access &&
+            PasswordHash::matches(user.password, stored->passwordHash))
+            continue;
+        store->putAccount(
+            {user.email, PasswordHash::make(user.password, settings.passwordIterations), user.access});
+    }
+}
+
+void AccountDirectory::sweep()
+{
+    const double at = now();
+    store->sweep(at, at - settings.limits.window);
 }
 
 double AccountDirectory::now() const
@@ -93,59 +112,46 @@ double AccountDirectory::now() const
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-const AccountDirectory::User *AccountDirectory::findUser(const std::string &email) const
-{
-    for (const User &user : users) {
-        if (user.email == email)
-            return &user;
-    }
-    return nullptr;
-}
-
 bool AccountDirectory::isCodeChallenge(const std::string &text)
 {
     return text.size() == 43 && isBase64URL(text);
 }
 
-namespace {
-
-// Drops the times that left the window, and keys with none left.
-void forgetOld(std::map<std::string, std::vector<double>> &failures, double since)
-{
-    for (auto entry = failures.begin(); entry != failures.end();) {
-        std::erase_if(entry->second, [since](double at) { return at <= since; });
-        entry = entry->second.empty() ? failures.erase(entry) : std::next(entry);
-    }
-}
-
-std::size_t failuresOf(const std::map<std::string, std::vector<double>> &failures, const std::string &key)
-{
-    const auto found = failures.find(key);
-    return found == failures.end() ? 0 : found->second.size();
-}
-
-} // namespace
-
-std::expected<const AccountDirectory::User *, AccountDirectory::PasswordRefusal>
+std::expected<AccountStore::Account, AccountDirectory::PasswordRefusal>
 AccountDirectory::checkPassword(const std::string &email, const std::string &password,
                                 const std::string &address)
 {
-    std::lock_guard lock(mutex);
     const double at = now();
-    forgetOld(accountFailures, at - settings.attemptWindow);
-    forgetOld(addressFailures, at - settings.attemptWindow);
-    // Refused before the password is looked at: a guesser learns nothing while held back.
-    if (failuresOf(accountFailures, email) >= std::size_t(settings.failuresPerAccount) ||
-        failuresOf(addressFailures, address) >= std::size_t(settings.failuresPerAddress))
-        return std::unexpected(PasswordRefusal::tooManyAttempts);
-    const User *user = findUser(email);
-    if (!user || !sameSecret(user->password, password)) {
-        accountFailures[email].push_back(at);
-        addressFailures[address].push_back(at);
-        return std::unexpected(PasswordRefusal::wrong);
+    const SignInLimits &limits = settings.limits;
+    // Held back before the password is looked at: a guesser learns nothing while held.
+    const double hold = store->countAttempt(
+        email, address, at - limits.window, at,
+        [&](SignInLimits::Failures forAccount, SignInLimits::Failures fromAddress) {
+            return std::max(limits.holdLeft(forAccount, limits.freeFailuresPerAccount, at),
+                            limits.holdLeft(fromAddress, limits.freeFailuresPerAddress, at));
+        });
+    if (hold > 0)
+        return std::unexpected(
+            PasswordRefusal{PasswordRefusal::Reason::tooManyAttempts, int(std::ceil(hold))});
+    const auto account = store->account(email);
+    if (!account) {
+        PasswordHash::spendOneCheck(settings.passwordIterations);
+        return std::unexpected(PasswordRefusal{});
     }
-    accountFailures.erase(email);
-    return user;
+    if (!PasswordHash::matches(password, account->passwordHash))
+        return std::unexpected(PasswordRefusal{});
+    // The attempt was counted as a failure before the check; the right password takes it back,
+    // with the earlier ones from this address. Those of the address over all accounts stay.
+    store->clearFailures(email, address);
+    return *account;
+}
+
+std::string AccountDirectory::startSession(AccountStore::SessionKind kind, const std::string &email,
+                                           double lifetime)
+{
+    const std::string token = randomToken();
+    store->addSession(kind, s256(token), email, now() + lifetime);
+    return token;
 }
 
 std::expected<AccountDirectory::SignedIn, AccountDirectory::PasswordRefusal>
@@ -154,77 +160,66 @@ AccountDirectory::signInWithPassword(const std::string &email, const std::string
                                      const std::string &address)
 {
     if (state.empty() || !isCodeChallenge(codeChallenge))
-        return std::unexpected(PasswordRefusal::wrong);
-    const auto user = checkPassword(email, password, address);
-    if (!user)
-        return std::unexpected(user.error());
-    SignedIn signedIn{randomToken(), randomToken()};
-    std::lock_guard lock(mutex);
-    // Expired codes and sessions are dropped as new ones are made, so no table grows without end.
-    const double at = now();
-    std::erase_if(codes, [at](const auto &entry) { return entry.second.expiry <= at; });
-    std::erase_if(browserSessions, [at](const auto &entry) { return entry.second.expiry <= at; });
-    codes[signedIn.code] = PendingCode{(*user)->email, state, codeChallenge, at + settings.codeLifetime};
-    browserSessions[signedIn.browserToken] = Session{(*user)->email, at + settings.browserSessionLifetime};
-    return signedIn;
+        return std::unexpected(PasswordRefusal{});
+    const auto account = checkPassword(email, password, address);
+    if (!account)
+        return std::unexpected(account.error());
+    // Ended codes and sessions are dropped as new ones are made, so no table grows without end.
+    sweep();
+    const std::string code = randomToken();
+    store->addCode(s256(code), {account->email, state, codeChallenge, now() + settings.codeLifetime});
+    return SignedIn{code, startSession(AccountStore::SessionKind::browser, account->email,
+                                       settings.browserSessionLifetime)};
 }
 
 std::expected<AccountDirectory::Exchanged, AccountDirectory::Refusal>
 AccountDirectory::exchange(const std::string &code, const std::string &state, const std::string &codeVerifier)
 {
-    std::lock_guard lock(mutex);
-    const auto found = codes.find(code);
-    if (found == codes.end())
+    const auto pending = store->takeCode(s256(code));
+    if (!pending || pending->expiry <= now())
         return std::unexpected(Refusal{404, "INVALID_CODE"});
-    const PendingCode pending = found->second;
-    codes.erase(found);
-    if (pending.expiry <= now())
-        return std::unexpected(Refusal{404, "INVALID_CODE"});
-    if (!sameSecret(pending.state, state))
+    if (!sameSecret(pending->state, state))
         return std::unexpected(Refusal{400, "STATE_MISMATCH"});
     if (codeVerifier.size() < 43 || codeVerifier.size() > 128 ||
-        !sameSecret(s256(codeVerifier), pending.codeChallenge))
+        !sameSecret(s256(codeVerifier), pending->codeChallenge))
         return std::unexpected(Refusal{400, "INVALID_CODE_VERIFIER"});
-    const std::string session = randomToken();
-    const double at = now();
-    std::erase_if(sessions, [at](const auto &entry) { return entry.second.expiry <= at; });
-    sessions[session] = Session{pending.email, at + settings.sessionLifetime};
-    return Exchanged{session, pending.email};
+    return Exchanged{
+        startSession(AccountStore::SessionKind::program, pending->email, settings.sessionLifetime),
+        pending->email};
 }
 
-std::optional<AccountDirectory::User> AccountDirectory::liveUser(const std::map<std::string, Session> &table,
-                                                                 const std::string &token) const
+std::optional<AccountDirectory::Member> AccountDirectory::liveMember(AccountStore::SessionKind kind,
+                                                                     const std::string &token) const
 {
-    const auto found = table.find(token);
-    if (found == table.end() || found->second.expiry <= now())
+    if (token.empty())
         return std::nullopt;
-    const User *user = findUser(found->second.email);
-    return user ? std::optional<User>(*user) : std::nullopt;
+    const auto account = store->sessionAccount(kind, s256(token), now());
+    return account ? std::optional<Member>(Member{account->email, account->access}) : std::nullopt;
 }
 
-std::optional<AccountDirectory::User> AccountDirectory::sessionUser(const std::string &sessionToken) const
+std::optional<AccountDirectory::Member> AccountDirectory::sessionUser(const std::string &sessionToken) const
 {
-    std::lock_guard lock(mutex);
-    return liveUser(sessions, sessionToken);
+    return liveMember(AccountStore::SessionKind::program, sessionToken);
 }
 
 void AccountDirectory::signOut(const std::string &sessionToken)
 {
-    std::lock_guard lock(mutex);
-    sessions.erase(sessionToken);
+    if (!sessionToken.empty())
+        store->removeSession(AccountStore::SessionKind::program, s256(sessionToken));
 }
 
 std::string AccountDirectory::sign(const std::string &signingInput) const
 {
+    const QByteArray key = store->signingKey();
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), signingKey.constData(), signingKey.size(),
+    HMAC(EVP_sha256(), key.constData(), int(key.size()),
          reinterpret_cast<const unsigned char *>(signingInput.data()), signingInput.size(), mac, &length);
     return base64URL(QByteArray(reinterpret_cast<const char *>(mac), int(length)));
 }
 
-// A JSON Web Token signed with this run's own key; "sid" ties it to the session that asked for
-// it, so a sign-out also ends its access tokens.
+// A JSON Web Token signed with the store's key; "sid", the session token's hash as the store
+// keeps it, ties it to the session that asked for it, so a sign-out also ends its access tokens.
 std::optional<std::string> AccountDirectory::issueAccessToken(const std::string &sessionToken)
 {
     const auto user = sessionUser(sessionToken);
@@ -267,31 +262,21 @@ bool AccountDirectory::acceptsAccessToken(const std::string &token) const
     if (claims.value("exp").toDouble() <= at)
         return false;
     const std::string sid = claims.value("sid").toString().toStdString();
-    std::lock_guard lock(mutex);
-    for (const auto &[session, entry] : sessions) {
-        if (entry.expiry > at && sameSecret(s256(session), sid))
-            return true;
-    }
-    return false;
+    return !sid.empty() && store->sessionAccount(AccountStore::SessionKind::program, sid, at).has_value();
 }
 
 std::expected<std::string, AccountDirectory::PasswordRefusal>
 AccountDirectory::startBrowserSession(const std::string &email, const std::string &password,
                                       const std::string &address)
 {
-    const auto user = checkPassword(email, password, address);
-    if (!user)
-        return std::unexpected(user.error());
-    const std::string token = randomToken();
-    std::lock_guard lock(mutex);
-    const double at = now();
-    std::erase_if(browserSessions, [at](const auto &entry) { return entry.second.expiry <= at; });
-    browserSessions[token] = Session{(*user)->email, at + settings.browserSessionLifetime};
-    return token;
+    const auto account = checkPassword(email, password, address);
+    if (!account)
+        return std::unexpected(account.error());
+    sweep();
+    return startSession(AccountStore::SessionKind::browser, account->email, settings.browserSessionLifetime);
 }
 
-std::optional<AccountDirectory::User> AccountDirectory::browserUser(const std::string &browserToken) const
+std::optional<AccountDirectory::Member> AccountDirectory::browserUser(const std::string &browserToken) const
 {
-    std::lock_guard lock(mutex);
-    return liveUser(browserSessions, browserToken);
+    return liveMember(AccountStore::SessionKind::browser, browserToken);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "server/account/AccountStore.h"
+#include "server/account/PasswordHash.h"
+#include "server/account/SignInLimits.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 
-#include <chrono>
 #include <expected>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,40 +20,58 @@ struct AccountDirectorySettings
     double accessTokenLifetime = 300;         // seconds an access token stays valid
     double sessionLifetime = 30 * 24 * 3600;  // seconds a program's session lasts from sign-in
     double browserSessionLifetime = 8 * 3600; // seconds the account page's sign-in lasts
-    // Wrong passwords allowed within `attemptWindow` seconds, per account and per address; past
-    // either, every sign-in there is refused, the right password too, until the window has moved on.
-    int failuresPerAccount = 5;
-    int failuresPerAddress = 20;
-    double attemptWindow = 300;
+    SignInLimits limits;                      // how wrong passwords hold back further sign-ins
+    int passwordIterations = PasswordHash::defaultIterations; // the cost of new password hashes
     std::function<double()> now; // seconds since 1970; the system clock when empty
 };
 
-// The stand-in server's accounts: users and their access levels from its settings, browser
-// sign-ins waiting for their code exchange, sessions and the access tokens issued for them. All
-// of it lives in memory; every operation may be called from any of the server's threads.
+// The server's accounts: users and their access levels, browser sign-ins waiting for their code
+// exchange, sessions and the access tokens issued for them. Everything lives in the account
+// store, so it outlasts a restart and is shared by every instance on the same database; every
+// operation may be called from any of the server's threads. A failing database throws
+// `AccountStore::Failure`, which the server answers with 500: never as a refusal, which would
+// sign the program out.
 class AccountDirectory
 {
 public:
     using Settings = AccountDirectorySettings;
 
+    // A user of the users file.
     struct User
     {
         std::string email;
         std::string password;
         std::string access; // "waitlist", "tester", "admin" or "user"
     };
+    // A signed-in user, as the endpoints show them.
+    struct Member
+    {
+        std::string email;
+        std::string access;
+    };
 
     // The users file: a JSON array of {"email", "password", "access"} objects.
     static std::expected<std::vector<User>, std::string> parseUsers(const QByteArray &json);
 
-    explicit AccountDirectory(std::vector<User> users, Settings settings = Settings());
+    explicit AccountDirectory(std::shared_ptr<AccountStore> store, Settings settings = Settings());
+
+    // Adds the users of the users file, or brings a stored account up to date with its line. An
+    // account whose password and access are unchanged is left as it is.
+    void seed(const std::vector<User> &users);
+    // Drops the codes and sessions that have ended and the failures the limits no longer count.
+    void sweep();
 
     // The only callback the login page redirects to.
     static constexpr const char *redirectURI = "tovrik://auth/callback";
 
-    enum class PasswordRefusal {
-        wrong,           // no such user, or not their password
-        tooManyAttempts, // too many wrong passwords lately for this account or from this address
+    struct PasswordRefusal
+    {
+        enum class Reason {
+            wrong,           // no such user, or not their password
+            tooManyAttempts, // too many wrong passwords lately from this address
+        };
+        Reason reason = Reason::wrong;
+        int retryAfter = 0; // whole seconds until the next attempt may be made, when held
     };
     struct SignedIn
     {
@@ -80,16 +100,16 @@ public:
                                                const std::string &codeVerifier);
 
     // The user of a live session.
-    std::optional<User> sessionUser(const std::string &sessionToken) const;
+    std::optional<Member> sessionUser(const std::string &sessionToken) const;
     void signOut(const std::string &sessionToken);
     std::optional<std::string> issueAccessToken(const std::string &sessionToken);
-    // Whether this is an access token the directory issued, unexpired, for a live session.
+    // Whether this is an access token signed with the store's key, unexpired, for a live session.
     bool acceptsAccessToken(const std::string &token) const;
 
     // For the browser's own sign-in on the account page (a cookie, not a program's session).
     std::expected<std::string, PasswordRefusal>
     startBrowserSession(const std::string &email, const std::string &password, const std::string &address);
-    std::optional<User> browserUser(const std::string &browserToken) const;
+    std::optional<Member> browserUser(const std::string &browserToken) const;
 
     static bool isCodeChallenge(const std::string &text);
 
@@ -98,36 +118,14 @@ public:
     static QJsonObject claimsOf(const std::string &token);
 
 private:
-    struct PendingCode
-    {
-        std::string email;
-        std::string state;
-        std::string codeChallenge;
-        double expiry;
-    };
-
-    struct Session
-    {
-        std::string email;
-        double expiry;
-    };
-    using Failures = std::map<std::string, std::vector<double>>; // key -> times of wrong passwords
-
     double now() const;
-    const User *findUser(const std::string &email) const;
     std::string sign(const std::string &signingInput) const;
-    // The user for a correct pair, counting wrong ones against the account and the address.
-    std::expected<const User *, PasswordRefusal>
+    // The account for a correct pair, after the limits on wrong passwords from `address`.
+    std::expected<AccountStore::Account, PasswordRefusal>
     checkPassword(const std::string &email, const std::string &password, const std::string &address);
-    std::optional<User> liveUser(const std::map<std::string, Session> &table, const std::string &token) const;
+    std::string startSession(AccountStore::SessionKind kind, const std::string &email, double lifetime);
+    std::optional<Member> liveMember(AccountStore::SessionKind kind, const std::string &token) const;
 
+    std::shared_ptr<AccountStore> store;
     Settings settings;
-    std::vector<User> users;
-    QByteArray signingKey;
-    mutable std::mutex mutex;
-    std::map<std::string, PendingCode> codes;
-    std::map<std::string, Session> sessions;        // session token -> user and end
-    std::map<std::string, Session> browserSessions; // cookie value -> user and end
-    Failures accountFailures;
-    Failures addressFailures;
 };

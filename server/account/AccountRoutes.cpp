@@ -89,8 +89,27 @@ std::string cookieOf(const httplib::Request &request, const std::string &name)
     return RequestAuth::cookieValue(request.get_header_value("Cookie"), name);
 }
 
-constexpr const char *tooManyAttempts = "Too many sign-in attempts. Wait a few minutes, then try again.";
 constexpr const char *wrongPassword = "Wrong e-mail address or password.";
+
+// The page says when the hold ends, rounded up, so that trying then is never too early.
+std::string tooManyAttempts(int seconds)
+{
+    const int minutes = (seconds + 59) / 60;
+    const std::string when = seconds < 60 ? std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
+                                          : std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    return "Too many sign-in attempts. Try again in " + when + ".";
+}
+
+// 401 for a wrong password; 429 with Retry-After while held, and the text that says when.
+template<typename Form>
+void sendRefusedSignIn(httplib::Response &response, const AccountDirectory::PasswordRefusal &refusal,
+                       const std::string &title, Form form)
+{
+    if (refusal.reason == AccountDirectory::PasswordRefusal::Reason::wrong)
+        return sendPage(response, 401, title, form(wrongPassword));
+    sendPage(response, 429, title, form(tooManyAttempts(refusal.retryAfter)));
+    response.set_header("Retry-After", std::to_string(refusal.retryAfter));
+}
 
 struct SignInParameters
 {
@@ -175,18 +194,19 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
         sendPage(response, 200, "Sign in to Tovrik", loginForm(parameters, {}, {}));
     });
 
-    server.http().Post("/login", [directory](const httplib::Request &request, httplib::Response &response) {
+    server.http().Post("/login", [&server, directory](const httplib::Request &request,
+                                                      httplib::Response &response) {
         const SignInParameters parameters = SignInParameters::of(request);
         if (!parameters.valid())
             return sendInvalidLink(response);
         const std::string email = request.get_param_value("email");
         const std::string password = request.get_param_value("password");
-        const auto signedIn = directory->signInWithPassword(email, password, parameters.state,
-                                                            parameters.codeChallenge, request.remote_addr);
+        const auto signedIn = directory->signInWithPassword(
+            email, password, parameters.state, parameters.codeChallenge, server.clientAddress(request));
         if (!signedIn) {
-            const bool held = signedIn.error() == AccountDirectory::PasswordRefusal::tooManyAttempts;
-            return sendPage(response, held ? 429 : 401, "Sign in to Tovrik",
-                            loginForm(parameters, email, held ? tooManyAttempts : wrongPassword));
+            return sendRefusedSignIn(
+                response, signedIn.error(), "Sign in to Tovrik",
+                [&](const std::string &error) { return loginForm(parameters, email, error); });
         }
         setBrowserCookie(response, signedIn->browserToken);
         response.status = 303;
@@ -204,19 +224,19 @@ void registerPages(Server &server, const std::shared_ptr<AccountDirectory> &dire
         sendPage(response, 200, "Your Tovrik account", accountForm({}, {}));
     });
 
-    server.http().Post("/account", [directory](const httplib::Request &request, httplib::Response &response) {
-        const std::string email = request.get_param_value("email");
-        const auto browser =
-            directory->startBrowserSession(email, request.get_param_value("password"), request.remote_addr);
-        if (!browser) {
-            const bool held = browser.error() == AccountDirectory::PasswordRefusal::tooManyAttempts;
-            return sendPage(response, held ? 429 : 401, "Your Tovrik account",
-                            accountForm(email, held ? tooManyAttempts : wrongPassword));
-        }
-        setBrowserCookie(response, *browser);
-        response.status = 303;
-        response.set_header("Location", "/account");
-    });
+    server.http().Post(
+        "/account", [&server, directory](const httplib::Request &request, httplib::Response &response) {
+            const std::string email = request.get_param_value("email");
+            const auto browser = directory->startBrowserSession(email, request.get_param_value("password"),
+                                                                server.clientAddress(request));
+            if (!browser) {
+                return sendRefusedSignIn(response, browser.error(), "Your Tovrik account",
+                                         [&](const std::string &error) { return accountForm(email, error); });
+            }
+            setBrowserCookie(response, *browser);
+            response.status = 303;
+            response.set_header("Location", "/account");
+        });
 }
 
 void registerApi(Server &server, const std::shared_ptr<AccountDirectory> &directory)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemporaryAccounts.h"
 #include "server/MetricsRoutes.h"
 #include "server/RewriteEngine.h"
 #include "server/RewriteRoutes.h"
@@ -31,9 +32,9 @@ class LiveServer
 {
 public:
     explicit LiveServer(std::optional<Fault> fault = std::nullopt)
-        : directory(std::make_shared<AccountDirectory>(
-              std::vector<AccountDirectory::User>{{"ana@example.com", "correct horse", "tester"},
-                                                  {"ben@example.com", "battery staple", "waitlist"}}))
+        : accounts({{"ana@example.com", "correct horse", "tester"},
+                    {"ben@example.com", "battery staple", "waitlist"}}),
+          directory(accounts.directory)
     {
         ServerOptions options;
         options.testMode = true;
@@ -61,6 +62,7 @@ public:
         return n;
     }
 
+    TemporaryAccounts accounts;
     std::shared_ptr<AccountDirectory> directory;
     std::unique_ptr<Server> server;
     int port = -1;

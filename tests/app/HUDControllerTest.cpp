@@ -1,10 +1,12 @@
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
+#include "Tovrik/desktop/fake/FakeCompositing.h"
 #include "Tovrik/desktop/fake/FakeScreenLayout.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -152,30 +154,31 @@ TEST_F(HUDControllerTest, SetStateWithAMessageBringsAnOffScreenChipBack)
 }
 
 // Without a compositing manager the chip's window is cut to the chip (its clear pixels would show
-// black over the user's window); with one it stays whole and see-through.
+// black over the user's window); with one it stays whole and see-through. A compositor that starts
+// or stops while the chip shows is followed.
 TEST_F(HUDControllerTest, WindowIsCutToTheChipOnlyWithoutCompositing)
 {
-    for (const bool composited : {true, false}) {
-        SCOPED_TRACE(composited ? "composited" : "not composited");
-        ChipLook look;
-        look.composited = composited;
-        auto hud = HUDController::make({&screens, &announcer, &time, look});
-        hud->show(HUDState::failed(QStringLiteral("Something went wrong")), anchor);
-        const QRegion mask = hud->window()->mask();
-        if (composited) {
-            EXPECT_TRUE(mask.isEmpty());
-            continue;
-        }
-        ASSERT_FALSE(mask.isEmpty());
-        const QRect window = hud->window()->rect();
-        EXPECT_TRUE(window.contains(mask.boundingRect()));
-        EXPECT_LT(mask.boundingRect().height(), window.height()) << "only the chip's row";
-        EXPECT_LT(mask.boundingRect().width(), window.width());
-        // The message widens the chip: the cut follows it.
-        const int messageWidth = mask.boundingRect().width();
-        hud->show(HUDState::done(), anchor);
-        EXPECT_LT(hud->window()->mask().boundingRect().width(), messageWidth);
-    }
+    FakeCompositing compositing(false);
+    auto hud = HUDController::make(
+        {&screens, &announcer, &time, ChipLook{}, [] { return Lining(Lining::navy); }, {}, &compositing});
+    hud->show(HUDState::failed(QStringLiteral("Something went wrong")), anchor);
+    const QRegion mask = hud->window()->mask();
+    ASSERT_FALSE(mask.isEmpty());
+    const QRect window = hud->window()->rect();
+    EXPECT_TRUE(window.contains(mask.boundingRect()));
+    EXPECT_LT(mask.boundingRect().height(), window.height()) << "only the chip's row";
+    EXPECT_LT(mask.boundingRect().width(), window.width());
+
+    compositing.setRunning(true);
+    EXPECT_TRUE(hud->window()->mask().isEmpty()) << "a compositor started: see-through again";
+    compositing.setRunning(false);
+    EXPECT_EQ(hud->window()->mask(), mask) << "and stopped: cut again";
+
+    // A chip that has faded out shows nothing, though its window is still mapped.
+    hud->hide(0);
+    time.advance(0.1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !hud->window()->mask().isEmpty() && !hud->window()->mask().intersects(window); }));
 }
 
 // Chips share windows: a finished chip's window serves the next chip, hidden in between, with
@@ -184,11 +187,12 @@ TEST_F(HUDControllerTest, WindowIsCutToTheChipOnlyWithoutCompositing)
 TEST_F(HUDControllerTest, ANextChipTakesAFinishedChipsWindowCleanAndPlacedAnew)
 {
     auto windows = std::make_shared<ChipWindows>(1);
+    FakeCompositing on(true);
+    FakeCompositing off(false);
     const auto chip = [&](bool composited, std::weak_ptr<ChipWindows> from) {
-        ChipLook look;
-        look.composited = composited;
-        return HUDController::make(
-            {&screens, &announcer, &time, look, [] { return Lining(Lining::navy); }, std::move(from)});
+        return HUDController::make({&screens, &announcer, &time, ChipLook{},
+                                    [] { return Lining(Lining::navy); }, std::move(from),
+                                    composited ? &on : &off});
     };
     auto first = chip(false, windows);
     first->show(HUDState::failed(QStringLiteral("Something went wrong")), ScreenRect(700, 100, 10, 10));
@@ -291,16 +295,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Select text first", "text.cursor"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ChipFigures, WaveAndShuttleFollowTheirCurves)
+TEST(ChipFigures, WaveShuttleAndBreathingFollowTheirCurves)
 {
-    const QVector<QPointF> wave = HUDView::wavePoints(QRectF(0, 0, 30, 10), 0);
+    const QVector<QPointF> wave = ChipPainter::wavePoints(QRectF(0, 0, 30, 10), 0);
     ASSERT_EQ(wave.size(), 61) << "every half point, both ends included";
     EXPECT_DOUBLE_EQ(wave.first().y(), 5.0);
     EXPECT_NEAR(wave[int(15 / 4.0 / 0.5 * 1)].y(), 5.0 - 4.2 * std::sin(2 * M_PI * 3.5 / 15), 1e-9);
-    EXPECT_DOUBLE_EQ(HUDView::shuttlePosition(0), 0.0);
-    EXPECT_DOUBLE_EQ(HUDView::shuttlePosition(1.1), 1.0);
-    EXPECT_DOUBLE_EQ(HUDView::shuttlePosition(0.55), 0.5);
-    EXPECT_DOUBLE_EQ(HUDView::shuttlePosition(2.2), 0.0);
+    EXPECT_DOUBLE_EQ(ChipPainter::shuttlePosition(0), 0.0);
+    EXPECT_DOUBLE_EQ(ChipPainter::shuttlePosition(1.1), 1.0);
+    EXPECT_DOUBLE_EQ(ChipPainter::shuttlePosition(0.55), 0.5);
+    EXPECT_DOUBLE_EQ(ChipPainter::shuttlePosition(2.2), 0.0);
+    EXPECT_DOUBLE_EQ(ChipPainter::breath(0), 1.0) << "a resting figure starts at full opacity";
+    EXPECT_NEAR(ChipPainter::breath(0.8), 0.4, 1e-9);
+    EXPECT_NEAR(ChipPainter::breath(1.6), 1.0, 1e-9);
 }
 
 } // namespace

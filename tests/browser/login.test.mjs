@@ -20,8 +20,10 @@ writeFileSync(join(home, 'users.json'),
               JSON.stringify([{ email: 'ana@example.com', password, access: 'tester' }]));
 
 function startServer() {
+  // The account database goes in the test's own folder.
   const server = spawn(serverPath, ['--port', '0', '--users-file', join(home, 'users.json')],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
+                       { stdio: ['ignore', 'pipe', 'inherit'],
+                         env: { ...process.env, XDG_DATA_HOME: home } });
   return new Promise((resolve, reject) => {
     server.on('error', reject);
     server.stdout.on('data', (chunk) => {

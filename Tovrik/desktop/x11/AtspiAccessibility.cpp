@@ -1,6 +1,7 @@
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 
 #include "Tovrik/desktop/x11/AtspiElement.h"
+#include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusReply>
@@ -147,13 +148,12 @@ bool countsUtf16(AtspiAccessible *application)
 
 bool xExtensionsPresent()
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
+    const auto x = X11Connection::open();
+    if (!x)
         return false;
     int opcode = 0, event = 0, error = 0;
-    const bool record = XQueryExtension(display, "RECORD", &opcode, &event, &error);
-    const bool xtest = XQueryExtension(display, "XTEST", &opcode, &event, &error);
-    XCloseDisplay(display);
+    const bool record = XQueryExtension(x->display(), "RECORD", &opcode, &event, &error);
+    const bool xtest = XQueryExtension(x->display(), "XTEST", &opcode, &event, &error);
     return record && xtest;
 }
 

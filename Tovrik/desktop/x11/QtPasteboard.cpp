@@ -1,6 +1,7 @@
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 
 #include "Tovrik/desktop/PasteItem.h"
+#include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "Tovrik/desktop/x11/SelectionOwner.h"
 #include "Tovrik/desktop/x11/SelectionReader.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
@@ -217,6 +218,8 @@ QString QtPasteboard::keeperPath()
 
 void QtPasteboard::handOver()
 {
+    // No keeper for a display that is gone: the quit ends here.
+    DisplayLoss::endIfGone();
     if (!m_x || !ownsContents())
         return;
     // The keeper takes the clipboard over and, when the session has a clipboard manager, asks it to

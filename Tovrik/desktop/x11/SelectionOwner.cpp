@@ -1,5 +1,6 @@
 #include "Tovrik/desktop/x11/SelectionOwner.h"
 
+#include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QLoggingCategory>
@@ -163,6 +164,9 @@ SelectionOwner::SelectionOwner(std::unique_ptr<Loop> loop) : m_loop(std::move(lo
 
 SelectionOwner::~SelectionOwner()
 {
+    // Without its display the thread may wait for the end of the process rather than end (an Xlib
+    // that cannot return from a broken connection): that end is now.
+    DisplayLoss::endIfGone();
     if (m_thread.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -185,9 +189,14 @@ quint64 SelectionOwner::own(std::vector<Target> targets)
     m_request.emplace(request, std::move(targets));
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
-    if (!m_answered.wait_for(lock, ownAnswerWait, [&] { return m_answer && m_answer->first == request; })) {
+    if (!m_answered.wait_for(lock, ownAnswerWait,
+                             [&] { return m_lost || (m_answer && m_answer->first == request); })) {
         m_request.reset();
         qCWarning(lcSelectionOwner) << "the X server did not answer: the clipboard was not taken";
+        return 0;
+    }
+    if (m_lost) {
+        m_request.reset();
         return 0;
     }
     return m_answer->second;
@@ -202,6 +211,16 @@ void SelectionOwner::run()
             XEvent event;
             XNextEvent(display, &event);
             loop.dispatch(event);
+        }
+        // The X server went away: the thread ends quietly, and the clipboard is nobody's of ours.
+        if (loop.x->isLost()) {
+            m_owns = false;
+            {
+                std::lock_guard lock(m_mutex);
+                m_lost = true;
+            }
+            m_answered.notify_all();
+            return;
         }
         std::optional<std::pair<quint64, std::vector<Target>>> request;
         {
@@ -274,7 +293,7 @@ std::optional<Time> SelectionOwner::Loop::serverTime()
     // Events are handled in the order the server sent them: a change of owner it made before our
     // property change is known by the time the change is reported.
     while (!stampSeen) {
-        if (!XPending(display) && !waitReadable(display, deadline))
+        if (x->isLost() || (!XPending(display) && !waitReadable(display, deadline)))
             return std::nullopt;
         while (XPending(display) && !stampSeen) {
             XEvent event;

@@ -77,6 +77,8 @@ private:
     std::optional<std::pair<quint64, std::vector<Target>>> m_request;
     std::optional<std::pair<quint64, quint64>> m_answer;
     bool m_stopping = false;
+    // The X server went away: the thread has ended, and no request is answered any more.
+    bool m_lost = false;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
 };

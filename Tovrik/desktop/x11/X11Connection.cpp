@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/X11Connection.h"
 
+#include "Tovrik/desktop/x11/DisplayLoss.h"
+
 #include <QLoggingCategory>
 
 #include <X11/Xlib.h>
@@ -33,10 +35,18 @@ std::unique_ptr<X11Connection> X11Connection::open()
         qCWarning(lcX11) << "cannot open the X display" << qgetenv("DISPLAY");
         return nullptr;
     }
+    // The X server going away (a logout) ends the program in one place, never from here.
+    DisplayLoss::watch(display);
     return std::unique_ptr<X11Connection>(new X11Connection(display));
 }
 
 X11Connection::~X11Connection()
 {
     XCloseDisplay(m_display);
+    DisplayLoss::forget(m_display);
+}
+
+bool X11Connection::isLost() const
+{
+    return DisplayLoss::isLost(m_display);
 }

@@ -12,6 +12,7 @@ ServerProcess::ServerProcess(const QStringList &extraArguments)
               QString::number(QRandomGenerator::global()->generate64(), 36);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TOVRIK_SERVER_DEV_TOKEN", m_token);
+    environment.insert("XDG_DATA_HOME", m_dataHome.path());
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);

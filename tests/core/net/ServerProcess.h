@@ -6,10 +6,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 // A real tovrik-server on a free loopback port for the length of a test, started with a fresh
-// developer token and its request log switched on.
+// developer token, an account database of its own and its request log switched on.
 class ServerProcess
 {
 public:
@@ -27,6 +28,7 @@ public:
     static QStringList headerValues(const QJsonValue &request, const QString &name);
 
 private:
+    QTemporaryDir m_dataHome; // the server's account database, apart from every other test's
     QProcess m_process;
     QUrl m_url;
     QString m_token;

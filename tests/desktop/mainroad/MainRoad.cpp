@@ -100,10 +100,11 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     const QString info = options.infoFile.isEmpty() ? home + QStringLiteral("/Info.json") : options.infoFile;
     const QUrl programServer =
         options.programServer ? options.programServer(road->m_serverURL) : road->m_serverURL;
-    if (options.infoFile.isEmpty() &&
-        !writeFile(info, QJsonDocument(QJsonObject{{"TovrikServerURL", programServer.toString()},
-                                                   {"TovrikServerToken", QString::fromLatin1(road->m_token)}})
-                             .toJson()))
+    QJsonObject infoKeys{{"TovrikServerURL", programServer.toString()},
+                         {"TovrikServerToken", QString::fromLatin1(road->m_token)}};
+    for (auto it = options.extraInfo.begin(); it != options.extraInfo.end(); ++it)
+        infoKeys.insert(it.key(), it.value());
+    if (options.infoFile.isEmpty() && !writeFile(info, QJsonDocument(infoKeys).toJson()))
         return fail(QStringLiteral("cannot write the Info file"));
     const QString config = home + QStringLiteral("/config");
     QDir().mkpath(config + QStringLiteral("/app.tovrik.Tovrik"));
@@ -121,6 +122,8 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.tovrik.*=true"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!options.display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), options.display);
     road->m_environment = environment;
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -148,6 +151,18 @@ MainRoad::~MainRoad()
         if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
             ::kill(pid_t(pid.toLongLong()), SIGTERM);
     }
+}
+
+MainRoad::Ending MainRoad::waitForProgramEnd(int timeoutMs)
+{
+    Ending ending;
+    ending.ended = waitUntil([&] { return m_program.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!ending.ended)
+        return ending;
+    programLog();
+    ending.bySignal = m_program.exitStatus() == QProcess::CrashExit;
+    ending.code = m_program.exitCode();
+    return ending;
 }
 
 std::function<bool()> &MainRoad::testFailed()

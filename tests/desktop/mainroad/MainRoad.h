@@ -40,6 +40,10 @@ public:
         // The address the program is given, made from the server's (e.g. a proxy in front of the
         // server); the server's own when not set.
         std::function<QUrl(const QUrl &server)> programServer;
+        // More keys of the program's Info file (e.g. a crash-report address).
+        QJsonObject extraInfo;
+        // The X display the program runs on (e.g. a server the test kills); the session's when empty.
+        QString display;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -74,6 +78,15 @@ public:
     // Ends the program at once by its pid (SIGKILL), as a crash would, leaving its socket behind.
     void killProgram();
     bool programRunning() const { return m_program.state() == QProcess::Running; }
+    // How the program ended, once it has: by itself with an exit code, or by a signal.
+    struct Ending
+    {
+        bool ended = false;
+        bool bySignal = false;
+        int code = 0; // the exit code, or the signal's number
+    };
+    // Waits until the program ends by itself, at most `timeoutMs`.
+    Ending waitForProgramEnd(int timeoutMs = 20000);
     // The environment the program runs in, for starting it again beside or after it.
     QProcessEnvironment programEnvironment() const { return m_program.processEnvironment(); }
     // Starts the program again with the same preferences folder and server, and waits until it

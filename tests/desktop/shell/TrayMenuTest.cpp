@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 const QString kLine = QStringLiteral("Right ⇧ corrects, Left ⇧ translates");
@@ -300,6 +302,24 @@ TEST(TrayMenu, ChoosingPauseInTheRunningProgramWritesItAndSlashesTheIcon)
     EXPECT_TRUE(
         waitUntil([&] { return readPreferences(environment).value(QStringLiteral("paused")) == false; }));
     EXPECT_TRUE(waitUntil([&] { return hasNoSlash(icon = panel.icon()); }, 10000));
+
+    // Another program pauses it through the file (a second copy, a sync tool): the panel follows.
+    QJsonObject theirs = readPreferences(environment);
+    theirs.insert(QStringLiteral("paused"), true);
+    const QString file = environment.value(QStringLiteral("XDG_CONFIG_HOME")) +
+                         QStringLiteral("/app.tovrik.Tovrik/preferences.json");
+    {
+        QFile next(file + QStringLiteral(".new"));
+        ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+        next.write(QJsonDocument(theirs).toJson());
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(file).constData()),
+              0);
+    EXPECT_TRUE(panel.waitForOutline([](const QStringList &outline) {
+        return outline.contains(QStringLiteral("Resume Tovrik"));
+    })) << road->programLog().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return hasSlash(icon = panel.icon()); }, 10000));
 }
 
 } // namespace

@@ -134,3 +134,26 @@ bool AtspiTree::press(const QString &role, const QString &name) const
     });
     return pressed;
 }
+
+bool AtspiTree::act(const QString &role, const QString &name, const QString &actionName) const
+{
+    bool done = false;
+    walk(m_application, [&](AtspiAccessible *element, const AtspiNode &node) {
+        if (node.role != role || node.name != name)
+            return false;
+        AtspiAction *action = atspi_accessible_get_action_iface(element);
+        if (!action)
+            return false;
+        GError *error = nullptr;
+        const int count = atspi_action_get_n_actions(action, &error);
+        clear(error);
+        for (int i = 0; i < count && !done; ++i) {
+            if (take(atspi_action_get_action_name(action, i, &error)) == actionName)
+                done = atspi_action_do_action(action, i, &error);
+            clear(error);
+        }
+        g_object_unref(action);
+        return true;
+    });
+    return done;
+}

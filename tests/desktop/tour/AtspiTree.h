@@ -33,6 +33,9 @@ public:
     // Runs the default action ("press", "click") of the first showing element with this role and
     // name; false when there is none.
     bool press(const QString &role, const QString &name) const;
+    // Runs the action called `action` of the first showing element with this role and name; false
+    // when there is no such element or it offers no such action.
+    bool act(const QString &role, const QString &name, const QString &action) const;
 
 private:
     explicit AtspiTree(AtspiAccessible *application) : m_application(application) {}

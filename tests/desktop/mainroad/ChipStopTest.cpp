@@ -1,0 +1,97 @@
+// A screen-reader user stops a running job as Orca offers it, through the chip's "Stop" action:
+// the real program, a stand-in server that never answers, a Qt field, and AT-SPI from this process.
+#include "AppRoad.h"
+#include "MainRoad.h"
+
+#include "tests/desktop/DesktopWait.h"
+#include "tests/desktop/TargetWindow.h"
+#include "tests/desktop/XTestKeys.h"
+#include "tests/desktop/tour/AtspiTree.h"
+
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+namespace {
+
+const char *const kNameChange = "object:property-change:accessible-name";
+
+// The names objects take while the test runs, as a screen reader hears them change.
+class NamesHeard
+{
+public:
+    NamesHeard()
+    {
+        atspi_init();
+        m_listener = atspi_event_listener_new(&NamesHeard::heard, this, nullptr);
+        atspi_event_listener_register(m_listener, kNameChange, nullptr);
+    }
+    ~NamesHeard()
+    {
+        atspi_event_listener_deregister(m_listener, kNameChange, nullptr);
+        g_object_unref(m_listener);
+    }
+    QStringList names;
+
+private:
+    static void heard(AtspiEvent *event, void *self)
+    {
+        // Qt's bridge sends the object along rather than its new name: the name is asked of it
+        // while the event is fresh.
+        GError *error = nullptr;
+        if (gchar *name = event->source ? atspi_accessible_get_name(event->source, &error) : nullptr) {
+            static_cast<NamesHeard *>(self)->names << QString::fromUtf8(name);
+            g_free(name);
+        }
+        if (error)
+            g_error_free(error);
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+    AtspiEventListener *m_listener;
+};
+
+TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)
+{
+    const QString field = QStringLiteral("line");
+    QString error;
+    auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
+    ASSERT_TRUE(target) << error.toStdString();
+    MainRoad::Options options;
+    options.serverArguments << QStringLiteral("--fault") << QStringLiteral("stall")
+                            << QStringLiteral("--stall-seconds") << QStringLiteral("120");
+    auto road = MainRoad::start(options, &error);
+    ASSERT_TRUE(road) << error.toStdString();
+    XTestKeys keys;
+    ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(target->activate());
+    ASSERT_TRUE(target->focus(field));
+    ASSERT_TRUE(target->setText(field, AppRoad::kMisspelt));
+    ASSERT_TRUE(target->select(field, 0, int(AppRoad::kMisspelt.size())));
+    ASSERT_TRUE(waitUntil([&] { return target->field(field).focused; }));
+
+    NamesHeard heard;
+    Hands::doubleTap(keys, Hands::rightShift);
+    ASSERT_TRUE(road->waitForLog(QStringLiteral("chip: Correcting")));
+
+    // The chip is one notification named by what it does; its action comes once the job can stop.
+    std::unique_ptr<AtspiTree> tree;
+    const QString notification = QStringLiteral("notification");
+    const QString correcting = QStringLiteral("Correcting");
+    EXPECT_TRUE(waitUntil([&] {
+        tree = AtspiTree::forProcess(road->programPid());
+        return tree && tree->has(notification, correcting);
+    })) << "no notification named Correcting";
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(waitUntil([&] { return road->rewriteRequests() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return tree->act(notification, correcting, QStringLiteral("Stop")); }))
+        << "the chip offers no Stop action";
+
+    EXPECT_TRUE(road->waitForLog(QStringLiteral("job stopped from its chip")));
+    EXPECT_TRUE(waitUntil([&] { return heard.names.contains(QStringLiteral("Stopped")); }))
+        << "names heard: " << heard.names.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(target->field(field).text.toStdString(), AppRoad::kMisspelt.toStdString());
+    EXPECT_TRUE(target->field(field).focused);
+    EXPECT_EQ(road->rewriteRequests(), 1);
+}
+
+} // namespace
