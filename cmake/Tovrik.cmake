@@ -21,7 +21,8 @@ set(TOVRIK_PCH_gui-test ${TOVRIK_PCH_widgets} <gtest/gtest.h>)
 # layer's precompiled headers. The first target of a layer builds them, the others reuse its copy.
 # A compiler takes a precompiled header only where every macro it was built with is defined the
 # same way, so a target that reuses one links what its builder links (the libraries define the
-# macros), and it is of the same kind (a library or a program: -fPIC and -fPIE do not mix).
+# macros) and defines what its builder defines, and it is of the same kind (a library or a
+# program: -fPIC and -fPIE do not mix).
 function(tovrik_precompile target layer)
     if(NOT TOVRIK_PRECOMPILED_HEADERS)
         return()
@@ -30,6 +31,7 @@ function(tovrik_precompile target layer)
     if(host)
         get_target_property(host_libraries ${host} LINK_LIBRARIES)
         target_link_libraries(${target} PRIVATE ${host_libraries})
+        target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${host},COMPILE_DEFINITIONS>)
         target_precompile_headers(${target} REUSE_FROM ${host})
     else()
         target_precompile_headers(${target} PRIVATE ${TOVRIK_PCH_${layer}})
