@@ -27,6 +27,11 @@ if [ "${TOVRIK_EXTRA_PACKAGES:-}" ]; then
     wanted+=("${extra[@]}")
 fi
 
+# One query for the whole list: a query per package costs most of a minute on a busy machine.
+declare -A installed=()
+while read -r name state; do
+    [ "$state" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
     # Some machines bring Node.js from another source with npm built in, which conflicts with
@@ -34,8 +39,7 @@ for p in "${wanted[@]}"; do
     if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
         continue
     fi
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$p")
+    [ -n "${installed[${p%%:*}]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     stamp "$@"
