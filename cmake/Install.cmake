@@ -4,6 +4,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS tovrik tovrik-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A helper the program starts itself, not a command: the GNU layout's folder for helpers. The program
+# finds it there relative to its own folder, so the install prefix can move.
+install(TARGETS tovrik-clipboard-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tovrik)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/app.tovrik.Tovrik.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/app.tovrik.Tovrik.metainfo.xml

@@ -44,6 +44,8 @@ public:
         QJsonObject extraInfo;
         // The X display the program runs on (e.g. a server the test kills); the session's when empty.
         QString display;
+        // The program to run, when not the build folder's (e.g. a copy in an installed layout).
+        QString program;
     };
 
     // Starts the server and the program and waits until the program watches the Shift keys; null
@@ -98,6 +100,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_program;
+    QString m_programPath;
     QProcessEnvironment m_environment;
     QString m_log;
     QUrl m_serverURL;
