@@ -2,16 +2,72 @@
 
 set(TOVRIK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# tovrik_sources(<var> <dir> [EXCLUDE <regex>...]): every .cpp/.h below <dir>.
+option(TOVRIK_PRECOMPILED_HEADERS "Parse the headers nearly every file includes once per target" ON)
+
+# The headers nearly every file of a layer includes. Without them each of some three hundred files
+# parses Qt, QCoro and GoogleTest again, which is most of a build's time. Each list holds only what
+# its layer may use (the core's has no Qt Gui, which the core never links), and no X11 header is in
+# any of them: its macros (None, Bool, Status) would reach every file.
+set(TOVRIK_PCH_core
+    <algorithm> <chrono> <expected> <functional> <memory> <optional> <string> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDir> <QFile> <QJsonArray> <QJsonDocument> <QJsonObject> <QList>
+    <QLoggingCategory> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QCoroTask>)
+set(TOVRIK_PCH_gui ${TOVRIK_PCH_core} <QColor> <QGuiApplication> <QPainter> <QRectF>)
+set(TOVRIK_PCH_widgets ${TOVRIK_PCH_gui} <QApplication> <QHBoxLayout> <QLabel> <QWidget>)
+set(TOVRIK_PCH_core-test ${TOVRIK_PCH_core} <gtest/gtest.h>)
+set(TOVRIK_PCH_gui-test ${TOVRIK_PCH_widgets} <gtest/gtest.h>)
+
+# tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test>): the target compiles with that
+# layer's precompiled headers. The first target of a layer builds them, the others reuse its copy.
+# A compiler takes a precompiled header only where every macro it was built with is defined the
+# same way, so a target that reuses one links what its builder links (the libraries define the
+# macros) and defines what its builder defines, and it is of the same kind (a library or a
+# program: -fPIC and -fPIE do not mix).
+function(tovrik_precompile target layer)
+    if(NOT TOVRIK_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    get_property(host GLOBAL PROPERTY TOVRIK_PCH_HOST_${layer})
+    if(host)
+        get_target_property(host_libraries ${host} LINK_LIBRARIES)
+        target_link_libraries(${target} PRIVATE ${host_libraries})
+        target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${host},COMPILE_DEFINITIONS>)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    else()
+        target_precompile_headers(${target} PRIVATE ${TOVRIK_PCH_${layer}})
+        set_property(GLOBAL PROPERTY TOVRIK_PCH_HOST_${layer} ${target})
+    endif()
+endfunction()
+
+# tovrik_test_needs(LABELS <labels...> TARGETS <targets...>): what the tests with these labels run.
+# Each label has a target of its own, tests-<label>, so a build folder that runs only some labels
+# builds only those (`cmake --build . --target tests-unit tests-sanitized`); tovrik_test adds its
+# executable by itself, a test declared with add_test names its executables here.
+function(tovrik_test_needs)
+    cmake_parse_arguments(ARG "" "" "LABELS;TARGETS" ${ARGN})
+    foreach(label IN LISTS ARG_LABELS)
+        if(NOT TARGET tests-${label})
+            add_custom_target(tests-${label})
+        endif()
+        add_dependencies(tests-${label} ${ARG_TARGETS})
+    endforeach()
+endfunction()
+
+# tovrik_sources(<var> <dir> [ONLY <regex>...] [EXCLUDE <regex>...]): every .cpp/.h below <dir>
+# (with ONLY, those that match one of its patterns).
 function(tovrik_sources var dir)
-    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "ONLY;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
     # Patterns see the path below the source tree, so the checkout's own folder names (a worktree
     # called "keeper" or "app") never exclude a file.
+    list(JOIN ARG_ONLY "|" only)
     set(kept)
     foreach(file IN LISTS found)
         file(RELATIVE_PATH inTree "${CMAKE_SOURCE_DIR}" "${file}")
         set(excluded FALSE)
+        if(only AND NOT "/${inTree}" MATCHES "${only}")
+            set(excluded TRUE)
+        endif()
         foreach(pattern IN LISTS ARG_EXCLUDE)
             if("/${inTree}" MATCHES "${pattern}")
                 set(excluded TRUE)
@@ -25,25 +81,46 @@ function(tovrik_sources var dir)
 endfunction()
 
 # tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]
-#             [EXCLUDE <regex>...] [SERIAL]): one GoogleTest executable from every source below <dir>,
-# its cases discovered by CTest. With WRAPPER every case (and the discovery) runs as `<cmd...> <exe>`;
-# with SERIAL each case runs with no other test beside it.
+#             [ONLY <regex>...] [EXCLUDE <regex>...] [SERIAL] [PREFIX <prefix>]): one GoogleTest
+# executable from every source below <dir>, its cases discovered by CTest as <prefix>.<suite>.<case>
+# (the prefix is <name> unless given). With WRAPPER every case (and the discovery) runs as
+# `<cmd...> <exe>`; with SERIAL each case runs with no other test beside it. Label `sanitized`: the
+# sanitizer build runs the cases too (its desktop stage picks them by that label).
 function(tovrik_test name dir)
-    cmake_parse_arguments(ARG "SERIAL" "MAIN" "LIBS;LABELS;WRAPPER;ENVIRONMENT;EXCLUDE" ${ARGN})
-    tovrik_sources(srcs "${dir}" EXCLUDE ${ARG_EXCLUDE})
+    cmake_parse_arguments(ARG "SERIAL" "MAIN;PREFIX" "LIBS;LABELS;WRAPPER;ENVIRONMENT;ONLY;EXCLUDE" ${ARGN})
+    tovrik_sources(srcs "${dir}" ONLY ${ARG_ONLY} EXCLUDE ${ARG_EXCLUDE})
     if(NOT srcs)
         return()
     endif()
     if(NOT ARG_MAIN)
         set(ARG_MAIN core)
     endif()
+    if(NOT ARG_PREFIX)
+        set(ARG_PREFIX ${name})
+    endif()
     add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/${ARG_MAIN}_main.cpp)
+    # Never a unity build: test files keep small helpers of the same name in namespaces of their
+    # own (cases, fakes, printers), which a unity build would put side by side.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
     target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})
     target_compile_definitions(${name} PRIVATE TOVRIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                TOVRIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    set(props LABELS "${ARG_LABELS}")
+    # A suite of a file or two would spend more on building the headers than it saves.
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH srcs files)
+    if(files GREATER 2)
+        tovrik_precompile(${name} ${ARG_MAIN}-test)
+    endif()
+    tovrik_test_needs(LABELS ${ARG_LABELS} TARGETS ${name})
+    # The discovery hands a property's value on as a flat list, so it gets the first label only;
+    # all of them are set by a script CTest reads after the discovered cases.
+    set(props)
+    if(ARG_LABELS)
+        list(GET ARG_LABELS 0 first_label)
+        set(props LABELS "${first_label}")
+    endif()
     if(ARG_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
     endif()
@@ -57,5 +134,11 @@ function(tovrik_test name dir)
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ARG_WRAPPER})
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props}
-                         TEST_PREFIX "${name}.")
+                         TEST_PREFIX "${ARG_PREFIX}.")
+    list(LENGTH ARG_LABELS labels)
+    if(labels GREATER 1)
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+        file(WRITE "${script}" "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+    endif()
 endfunction()

@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the Chromium custom-data reader: any blob another program puts on the
 // clipboard must parse or give the empty map, never crash or over-read. A map that was read must
 // also survive being written back and read again unchanged.
-// fuzz-core-sources: TovrikCore/pasteboard/ChromiumCustomData.cpp
 #include "TovrikCore/pasteboard/ChromiumCustomData.h"
 
 #include <QtEndian>

@@ -2,7 +2,6 @@
 // selection as UTF-16, split at the first U+0000. Besides not crashing, the clean-up must never
 // take away what the user selected: a reply that is the selection itself, trimmed, comes back as
 // exactly the selection, and every result keeps the selection's outer white space.
-// fuzz-core-sources: TovrikCore/model/Rewrite.cpp TovrikCore/text/CharacterBoundary.cpp TovrikCore/app/CoreStrings.cpp
 #include "TovrikCore/model/Rewrite.h"
 
 #include <QString>

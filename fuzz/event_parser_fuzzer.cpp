@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the event parser as the lines of a reply body. The first byte picks
 // the bound on one event (small ones reach the overflow path) and how the rest becomes text:
 // UTF-8 as the reader decodes it, or raw UTF-16 with lone surrogates and all.
-// fuzz-core-sources: TovrikCore/model/EventParser.cpp
 #include "TovrikCore/model/EventParser.h"
 
 #include <QString>

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the code editors' copy JSON and the whole-line decision. None may
 // crash; a decoded record decides the same when read again from its own JSON form.
-// fuzz-core-sources: TovrikCore/pasteboard/LineCopy.cpp
 #include "TovrikCore/pasteboard/LineCopy.h"
 
 #include <QJsonDocument>

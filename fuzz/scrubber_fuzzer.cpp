@@ -1,7 +1,6 @@
 // Feeds arbitrary text to the crash-report scrubber, as thread names, exception values and paths
 // of a crashed run reach it. No input may break it, and no bearer credential, web token,
 // credential parameter or e-mail address may survive it.
-// fuzz-core-sources: TovrikCore/crash/SentryScrubber.cpp TovrikCore/crash/IcuRegex.cpp
 #include "TovrikCore/crash/IcuRegex.h"
 #include "TovrikCore/crash/SentryScrubber.h"
 

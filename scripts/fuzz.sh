@@ -14,13 +14,16 @@ runs="${FUZZ_RUNS:-200000}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --if-changed "$build"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     # Shared between checkouts of the tree, as in build.sh.
-    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;ccache")
+    launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache")
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Line tables are all the debug information a finding's stack needs, and the cheapest to build; the
+# libraries are compiled as a few large files each (a unity build, as the sanitizer build does).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Optimized -DCMAKE_CXX_FLAGS=-gline-tables-only \
+    -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DTOVRIK_FUZZ=ON -DTOVRIK_BENCH=OFF >/dev/null
 

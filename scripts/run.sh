@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOVRIK_BUILD_DIR:-$root/build}"
 port="${TOVRIK_SERVER_PORT:-8484}"
 
+"$root/scripts/setup.sh" "$build"
 "$root/scripts/build.sh"
 
 server="$build/server/tovrik-server"

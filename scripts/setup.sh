@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: when all are present it only
-# checks and returns, so the run and test commands can call it every time.
+# checks and returns.
+#   setup.sh [<folder>...]               checks, then leaves the hash of packages.txt in each folder
+#   setup.sh --if-changed <folder>       the same, but only when the folder's hash is not the list's
+# The test and run commands check once as they start, for their build folders; a build by itself
+# checks again only when the list changed since its folder was last set up.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+hash="$({ cat "$here/packages.txt"; echo "${TOVRIK_EXTRA_PACKAGES:-}"; } | sha256sum | cut -d ' ' -f 1)"
+if [ "${1:-}" = --if-changed ]; then
+    shift
+    if [ "$(cat "$1/packages.sha256" 2>/dev/null)" = "$hash" ]; then
+        exit 0
+    fi
+fi
+stamp() {
+    local folder
+    for folder in "$@"; do
+        mkdir -p "$folder"
+        echo "$hash" >"$folder/packages.sha256"
+    done
+}
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
 if [ "${TOVRIK_EXTRA_PACKAGES:-}" ]; then
     read -r -a extra <<<"$TOVRIK_EXTRA_PACKAGES"
     wanted+=("${extra[@]}")
 fi
 
+# One query for the whole list: a query per package costs most of a minute on a busy machine.
+declare -A installed=()
+while read -r name state; do
+    [ "$state" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
     # Some machines bring Node.js from another source with npm built in, which conflicts with
@@ -16,10 +39,12 @@ for p in "${wanted[@]}"; do
     if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
         continue
     fi
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$p")
+    [ -n "${installed[${p%%:*}]:-}" ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    stamp "$@"
+    exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo_cmd=()
@@ -27,3 +52,4 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+stamp "$@"

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test through CTest (desktop tests start their own
-# headless X session). Exits non-zero when anything fails.
-#   TOVRIK_SANITIZE=0 skips the sanitizer build below.
-#   TOVRIK_SANITIZE_DESKTOP=0 leaves the sanitized desktop tests out.
+# headless X session). Exits non-zero when anything fails. Arguments go to every ctest call.
+#   TOVRIK_BUILD_DIR=<folder>            the build (default build/)
+#   TOVRIK_SANITIZE_BUILD_DIR=<folder>   the sanitizer build (default build-asan/)
+#   TOVRIK_SANITIZE=0                    skips the sanitizer build and its tests
+#   TOVRIK_SANITIZE_DESKTOP=0            leaves the sanitized desktop tests out
+#   TOVRIK_HEAVY_TESTS=1                 runs the LibreOffice and Firefox desktop tests too
+#   TOVRIK_FUZZ_SECONDS=<n>              seconds per fuzzer in the short fuzz run (default 5; 0 skips it)
+#   CI=true                              builds without debug information (no one reads it there)
+# and, read by the scripts it calls: TOVRIK_BUILD_TYPE (the build's CMake build type, scripts/build.sh),
+# TOVRIK_FUZZ_BUILD_DIR (default build-fuzz/, scripts/fuzz.sh), TOVRIK_EXTRA_PACKAGES (more Debian
+# packages to install, scripts/setup.sh).
 # Each stage prints one line "stage <name>: <seconds> s, exit <code> (at <seconds> s)", so the
 # time CI takes can be followed stage by stage.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOVRIK_BUILD_DIR:-$root/build}"
 sanitized="${TOVRIK_SANITIZE_BUILD_DIR:-$root/build-asan}"
+fuzzed="${TOVRIK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 sanitize="${TOVRIK_SANITIZE:-1}"
 started=$SECONDS
+if [ "${CI:-}" = true ]; then
+    export TOVRIK_BUILD_TYPE="${TOVRIK_BUILD_TYPE:-Optimized}"
+fi
 
 stage() {
     local name="$1" began=$SECONDS code=0
@@ -20,14 +32,21 @@ stage() {
     return "$code"
 }
 
+# The packages, checked once for every build folder below (each build checks again only when
+# scripts/packages.txt changes).
+stage setup "$root/scripts/setup.sh" "$build" "$sanitized" "$fuzzed"
 stage build "$root/scripts/build.sh"
 # The sanitizer tree builds meanwhile, at a lower priority than the tests beside it, from the same
-# compiler cache; its log is kept in its build folder.
+# compiler cache; its log is kept in its build folder. It builds only what its stages below run
+# (the tests labelled unit, keychain and sanitized, with what they start), and compiles the
+# libraries and programs as a few large files each (a unity build: headers and templates compiled
+# once for several sources; the test suites keep one file each, see cmake/Tovrik.cmake).
 if [ "$sanitize" != 0 ]; then
     mkdir -p "$sanitized"
     (
         export TOVRIK_BUILD_DIR="$sanitized"
-        stage sanitizer-build nice -n 10 "$root/scripts/build.sh" -DTOVRIK_SANITIZE=ON -DTOVRIK_BENCH=OFF
+        stage sanitizer-build nice -n 10 "$root/scripts/build.sh" -DTOVRIK_SANITIZE=ON -DTOVRIK_BENCH=OFF \
+            -DCMAKE_UNITY_BUILD=ON -- tests-unit tests-keychain tests-sanitized
     ) >"$sanitized/build.log" 2>&1 &
     sanitizer_build=$!
 fi
@@ -55,32 +74,33 @@ if [ "$sanitize" != 0 ]; then
 fi
 stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" "$@" || status=$?
 
-# The sanitizer build: the whole tree again with AddressSanitizer (leaks checked at every exit)
-# and UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit
-# tests), and its unit and keychain tests (the servers those tests start are sanitized too); then
-# its desktop tests that drive the sanitized program against real applications: the main road and
-# its failure paths, the clipboard kept through them and served from its own thread, the second
-# start, the tray menu, the settings window and the tour. The desktop tests of the test harness and of single desktop-layer calls
-# (key tap, key poster, event translation, screen layout, text contract) are left out of the
-# sanitized run for time: the same code runs sanitized in the main road, and unsanitized above.
+# The sanitizer build: the tree again with AddressSanitizer (leaks checked at every exit) and
+# UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit tests),
+# and its unit and keychain tests (the servers those tests start are sanitized too); then its
+# desktop tests that drive the sanitized program against real applications, those declared with
+# the label `sanitized` (tests/CMakeLists.txt): the main road and its failure paths, the clipboard
+# kept through them and served from its own thread, the second start, the tray menu, the settings
+# window and the tour. The desktop tests of the test harness and of single desktop-layer calls (key
+# tap, key poster, event translation, screen layout, text contract) are left out of the sanitized
+# run for time: the same code runs sanitized in the main road, and unsanitized above.
 if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
     cd "$sanitized"
     stage sanitized-unit ctest --output-on-failure -j "$(nproc)" --timeout 600 -L '^(unit|keychain)$' "$@" ||
         status=$?
     if [ "${TOVRIK_SANITIZE_DESKTOP:-1}" != 0 ]; then
-        program='MainRoad|ClipboardKept|ClipboardAfterAFailure|PasteboardOwner|SecondStart|TrayMenu|WaylandSession|Tour|settings_desktop_tests'
         stage sanitized-desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 600 -L '^desktop$' \
-            -R "$program" "$@" || status=$?
+            -L '^sanitized$' "$@" || status=$?
     fi
 fi
 
 # Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
 # from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
 # fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
-# TOVRIK_FUZZ_SECONDS=0 skips it.
+# TOVRIK_FUZZ_SECONDS=0 skips it. Nothing else runs by then, so the fuzzers take every processor.
 fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
 if [ "$fuzz_seconds" != 0 ]; then
-    stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 "$root/scripts/fuzz.sh" || status=$?
+    stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 FUZZ_JOBS="$(nproc)" \
+        TOVRIK_FUZZ_BUILD_DIR="$fuzzed" "$root/scripts/fuzz.sh" || status=$?
 fi
 echo "stage all: $((SECONDS - started)) s, exit $status"
 exit "$status"
