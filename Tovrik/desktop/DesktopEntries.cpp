@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTextStream>
 
 namespace DesktopEntries {
@@ -76,22 +77,31 @@ std::optional<QHash<QString, QString>> mainGroup(const QString &path)
     return keys;
 }
 
+namespace {
+
+Entry entryOf(const QHash<QString, QString> &keys, const QString &id, const QString &locale)
+{
+    // Name[de_CH], then Name[de], then Name.
+    const QString byFull = keys.value(QStringLiteral("Name[%1]").arg(locale));
+    const QString byLanguage = keys.value(QStringLiteral("Name[%1]").arg(locale.section('_', 0, 0)));
+    const QString icon = keys.value(QStringLiteral("Icon"));
+    Entry entry;
+    entry.id = id;
+    entry.name = !byFull.isEmpty()       ? byFull
+                 : !byLanguage.isEmpty() ? byLanguage
+                                         : keys.value(QStringLiteral("Name"));
+    entry.iconName = icon.contains('/') ? QString() : icon;
+    return entry;
+}
+
+} // namespace
+
 std::optional<Entry> read(const QString &path, const QString &id, const QString &locale)
 {
     const auto keys = mainGroup(path);
     if (!keys)
         return std::nullopt;
-    // Name[de_CH], then Name[de], then Name.
-    const QString byFull = keys->value(QStringLiteral("Name[%1]").arg(locale));
-    const QString byLanguage = keys->value(QStringLiteral("Name[%1]").arg(locale.section('_', 0, 0)));
-    const QString icon = keys->value(QStringLiteral("Icon"));
-    Entry entry;
-    entry.id = id;
-    entry.name = !byFull.isEmpty()       ? byFull
-                 : !byLanguage.isEmpty() ? byLanguage
-                                         : keys->value(QStringLiteral("Name"));
-    entry.iconName = icon.contains('/') ? QString() : icon;
-    return entry;
+    return entryOf(*keys, id, locale);
 }
 
 QString pathForId(const QString &id, const QStringList &folders)
@@ -119,6 +129,29 @@ std::optional<Entry> find(const QString &id, const QString &locale)
     if (path.isEmpty())
         return std::nullopt;
     return read(path, id, locale);
+}
+
+QList<Entry> installed(const QString &locale, const QStringList &folders)
+{
+    QList<Entry> entries;
+    QSet<QString> seen;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString id = idForPath(path, {folder});
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const auto keys = mainGroup(path);
+            if (!keys || keys->value(QStringLiteral("Type")) != QLatin1String("Application") ||
+                keys->value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
+                keys->value(QStringLiteral("Hidden")) == QLatin1String("true"))
+                continue;
+            entries << entryOf(*keys, id, locale);
+        }
+    }
+    return entries;
 }
 
 } // namespace DesktopEntries

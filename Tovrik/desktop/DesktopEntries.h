@@ -39,4 +39,9 @@ QString pathForId(const QString &id, const QStringList &folders = applicationDir
 // The entry for an id; none when no folder has it.
 std::optional<Entry> find(const QString &id, const QString &locale);
 
+// The applications a person can pick, in no particular order: one entry per id (an earlier
+// folder's file shadows a later one's, even a hidden one), only of Type=Application, and none that
+// says NoDisplay=true or Hidden=true.
+QList<Entry> installed(const QString &locale, const QStringList &folders = applicationDirectories());
+
 } // namespace DesktopEntries

@@ -57,18 +57,6 @@ QStringList removed(QStringList list, const QString &identifier)
     return list;
 }
 
-QStringList chosenIdentifiers(const QStringList &paths, const QString &own, const QStringList &folders)
-{
-    QStringList identifiers;
-    for (const QString &path : paths) {
-        const QString id = DesktopEntries::idForPath(path, folders);
-        if (id.isEmpty() || id == own || !DesktopEntries::read(path, id, QLocale().name()))
-            continue;
-        identifiers << id;
-    }
-    return identifiers;
-}
-
 AppInfo appInfo(const QString &identifier)
 {
     const std::optional<DesktopEntries::Entry> entry = DesktopEntries::find(identifier, QLocale().name());

@@ -44,10 +44,6 @@ QStringList added(QStringList list, const QString &identifier);
 // The list without any copy of `identifier`, the others in their order.
 QStringList removed(QStringList list, const QString &identifier);
 
-// The identifiers of chosen .desktop files, in the order chosen: files that are no readable
-// desktop entry, and the program's own, are skipped.
-QStringList chosenIdentifiers(const QStringList &paths, const QString &own, const QStringList &folders);
-
 // The name and icon of an installed application: its desktop entry's, else the identifier and no
 // icon.
 AppInfo appInfo(const QString &identifier);

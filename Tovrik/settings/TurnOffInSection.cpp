@@ -1,14 +1,12 @@
 #include "Tovrik/settings/TurnOffInSection.h"
 
 #include "Tovrik/account/MutedPrimary.h"
-#include "Tovrik/desktop/DesktopEntries.h"
 #include "Tovrik/desktop/RunningApplications.h"
 #include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/settings/AppChooser.h"
 #include "Tovrik/settings/SettingsSymbols.h"
 #include "TovrikCore/prefs/Preferences.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -82,43 +80,28 @@ void TurnOffInSection::chooseApps()
         m_chooser->activateWindow();
         return;
     }
-    const QStringList folders = DesktopEntries::applicationDirectories();
-    QString start = QStringLiteral("/usr/share/applications");
-    for (const QString &folder : folders) {
-        if (QDir(folder).exists()) {
-            start = folder;
-            break;
-        }
-    }
-    auto *dialog = new QFileDialog(window(), tr("Choose the apps where Tovrik does nothing."), start,
-                                   tr("Applications (*.desktop)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    // The other applications folders, one click away.
-    QList<QUrl> places;
-    for (const QString &folder : folders) {
-        if (QDir(folder).exists())
-            places << QUrl::fromLocalFile(folder);
-    }
-    dialog->setSidebarUrls(places);
-    //: The open panel's button, which adds the chosen apps to Turn off in
-    dialog->setLabelText(QFileDialog::Accept, tr("Add"));
-    // Modeless: the settings stay usable, and the dialog's answer only touches the preferences.
+    auto *chooser = new AppChooser(TurnOffInRules::ownIdentifier(), window());
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    // Modeless: the settings stay usable, and the chooser's answer only touches the preferences,
+    // whatever became of this section meanwhile.
+    chooser->setWindowModality(Qt::NonModal);
     QPointer<TurnOffInSection> self(this);
-    connect(dialog, &QFileDialog::filesSelected, this, [self](const QStringList &paths) {
+    connect(chooser, &AppChooser::chosen, this, [self](const QStringList &identifiers) {
         if (self)
-            self->addChosenApps(paths);
+            self->addChosenApps(identifiers);
     });
-    m_chooser = dialog;
-    dialog->open();
+    m_chooser = chooser;
+    chooser->show();
+    chooser->raise();
+    chooser->activateWindow();
 }
 
-void TurnOffInSection::addChosenApps(const QStringList &paths)
+void TurnOffInSection::addChosenApps(const QStringList &identifiers)
 {
-    for (const QString &identifier : TurnOffInRules::chosenIdentifiers(
-             paths, TurnOffInRules::ownIdentifier(), DesktopEntries::applicationDirectories()))
-        add(identifier);
+    for (const QString &identifier : identifiers) {
+        if (identifier != TurnOffInRules::ownIdentifier())
+            add(identifier);
+    }
 }
 
 void TurnOffInSection::rebuild()
@@ -185,6 +168,8 @@ void TurnOffInSection::rebuildMenu()
         // A name with "&" in it is no mnemonic.
         QAction *item = m_menu->addAction(QIcon(appPixmap(app.icon, menuIconSize, this)),
                                           QString(app.name).replace('&', QLatin1String("&&")));
+        // The program shows no icons in its other menus; here the icon is how an app is found.
+        item->setIconVisibleInMenu(true);
         const QString identifier = app.bundleID;
         connect(item, &QAction::triggered, this, [this, identifier] { add(identifier); });
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Tovrik/settings/AppChooser.h"
 #include "Tovrik/settings/Form.h"
 #include "Tovrik/settings/TurnOffInRules.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 class Preferences;
@@ -14,7 +14,7 @@ class RunningApplications;
 
 // "Turn off in": the applications in which the program does nothing, each with its icon, its name
 // and a remove button, and an "Add App" menu of the applications running now with "Choose…",
-// which picks installed applications from the applications folders.
+// which picks installed applications in a chooser of their own.
 class TurnOffInSection : public FormSection
 {
     Q_OBJECT
@@ -26,12 +26,13 @@ public:
     void add(const QString &identifier);
     void remove(const QString &identifier);
     void chooseApps();
-    // The chosen .desktop files of the dialog, added in order.
-    void addChosenApps(const QStringList &paths);
+    // The applications picked in the chooser (desktop-file ids), added in order; the program's
+    // own id is never added.
+    void addChosenApps(const QStringList &identifiers);
 
     const QList<RunningApp> &running() const { return m_running; }
     QMenu *addMenu() const { return m_menu; }
-    QFileDialog *chooser() const { return m_chooser; }
+    AppChooser *chooser() const { return m_chooser; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,5 +46,5 @@ private:
     QList<RunningApp> m_running;
     QMenu *m_menu;
     QPushButton *m_add = nullptr;
-    QPointer<QFileDialog> m_chooser;
+    QPointer<AppChooser> m_chooser;
 };

@@ -32,3 +32,11 @@ void XTestKeys::repeatedPresses(unsigned keycode, int count)
         XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
     XSync(m_display, False);
 }
+
+void XTestKeys::click(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+}

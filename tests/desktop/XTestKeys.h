@@ -21,6 +21,8 @@ public:
     void timedTaps(unsigned keycode, int count, unsigned long holdMs, unsigned long gapMs);
     // One press held `holdMs`, timed by the X server likewise.
     void timedHold(unsigned keycode, unsigned long holdMs) { timedTaps(keycode, 1, holdMs, 0); }
+    // The pointer goes to (x, y) on the screen and the first button clicks there.
+    void click(int x, int y);
 
 private:
     Display *m_display;

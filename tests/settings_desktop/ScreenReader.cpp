@@ -119,6 +119,36 @@ bool Element::isFocused() const
     return m_accessible && hasState(m_accessible, ATSPI_STATE_FOCUSED);
 }
 
+bool Element::isSelected() const
+{
+    return m_accessible && hasState(m_accessible, ATSPI_STATE_SELECTED);
+}
+
+QRect Element::extents() const
+{
+    AtspiComponent *component = m_accessible ? atspi_accessible_get_component_iface(m_accessible) : nullptr;
+    if (!component)
+        return {};
+    AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    g_object_unref(component);
+    if (!rect)
+        return {};
+    const QRect result(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return result;
+}
+
+bool Element::setText(const QString &text) const
+{
+    AtspiEditableText *editable =
+        m_accessible ? atspi_accessible_get_editable_text_iface(m_accessible) : nullptr;
+    if (!editable)
+        return false;
+    const bool done = atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
+    g_object_unref(editable);
+    return done;
+}
+
 QList<Element> Element::children() const
 {
     QList<Element> result;

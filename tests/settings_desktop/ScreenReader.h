@@ -2,6 +2,7 @@
 // What a screen reader sees of another program, over AT-SPI: its elements with their roles,
 // names, values (the description) and states, and their actions. Only elements on screen are
 // visited, so the hidden tabs of a window are passed over.
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,11 +33,17 @@ public:
     bool isShowing() const;
     // Whether it has the keyboard focus (in a list, the item the keys are on).
     bool isFocused() const;
+    // Whether it is the chosen one of its list or tab bar.
+    bool isSelected() const;
+    // Where it is on screen (x, y, width, height); empty when it has no place.
+    QRect extents() const;
     QList<Element> children() const;
     // Runs the element's first action (press for a button, toggle for a switch); false when it
     // has none.
     bool act() const;
     bool focus() const;
+    // Puts this text into an editable text element, as a screen reader's text entry does.
+    bool setText(const QString &text) const;
 
 private:
     AtspiAccessible *m_accessible = nullptr;

@@ -69,9 +69,11 @@ void DesktopFiles::refreshIfChanged()
     }
 }
 
-QString DesktopFiles::idFor(const QString &wmClass, const QString &wmInstance)
+QString DesktopFiles::idFor(const QString &applicationId, const QString &wmClass, const QString &wmInstance)
 {
     refreshIfChanged();
+    if (!applicationId.isEmpty() && m_byLowerId.value(applicationId.toLower()) == applicationId)
+        return applicationId;
     for (const QString &name : {wmClass, wmInstance}) {
         if (!name.isEmpty() && m_byStartupClass.contains(name))
             return m_byStartupClass.value(name);

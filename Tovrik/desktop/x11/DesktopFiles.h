@@ -13,9 +13,10 @@ class DesktopFiles
 {
 public:
     // The desktop-file id (file name without ".desktop"; sub-folders joined with "-") of the
-    // application whose StartupWMClass is the window's class or instance name, else whose id is
+    // window's application: the application id the window gives when a desktop file has that id,
+    // else the one whose StartupWMClass is the window's class or instance name, else whose id is
     // one of them (without regard to case); empty when none matches.
-    QString idFor(const QString &wmClass, const QString &wmInstance);
+    QString idFor(const QString &applicationId, const QString &wmClass, const QString &wmInstance);
 
     // Whether the desktop file of this id lists the category TerminalEmulator.
     bool isTerminal(const QString &id);

@@ -2,6 +2,7 @@
 
 #include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/x11/AtspiElement.h"
+#include "Tovrik/desktop/x11/WindowIdentity.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -103,18 +104,11 @@ std::optional<FrontApp> X11FrontApplication::read() const
         return std::nullopt;
     FrontApp app;
     app.pid = qint64(propertyItem(display, window, "_NET_WM_PID", XA_CARDINAL));
-    XClassHint hint{};
-    if (XGetClassHint(display, window, &hint)) {
-        const QString instance = QString::fromLocal8Bit(hint.res_name);
-        const QString wmClass = QString::fromLocal8Bit(hint.res_class);
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        app.identifier = m_desktopFiles.idFor(wmClass, instance);
-        app.isTerminal = !app.identifier.isEmpty() && m_desktopFiles.isTerminal(app.identifier);
-        if (app.identifier.isEmpty())
-            app.identifier = !wmClass.isEmpty() ? wmClass : instance;
-        app.isTerminal = app.isTerminal || EditKeyStroke::isTerminal(app.identifier) ||
-                         EditKeyStroke::isTerminal(wmClass) || EditKeyStroke::isTerminal(instance);
-    }
+    const WindowIdentity identity = windowIdentity(display, window, m_desktopFiles);
+    app.identifier = identity.identifier;
+    app.isTerminal = (!app.identifier.isEmpty() && m_desktopFiles.isTerminal(app.identifier)) ||
+                     EditKeyStroke::isTerminal(app.identifier) ||
+                     EditKeyStroke::isTerminal(identity.wmClass) ||
+                     EditKeyStroke::isTerminal(identity.instance);
     return app;
 }

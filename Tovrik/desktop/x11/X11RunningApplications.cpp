@@ -1,5 +1,7 @@
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 
+#include "Tovrik/desktop/x11/WindowIdentity.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -93,17 +95,9 @@ QList<RunningWindow> X11RunningApplications::windows() const
         running.pid = pid.isEmpty() ? 0 : qint64(pid.first());
         if (running.pid == ownPid)
             continue;
-        XClassHint hint{};
-        if (XGetClassHint(display, window, &hint)) {
-            const QString instance = QString::fromLocal8Bit(hint.res_name);
-            const QString wmClass = QString::fromLocal8Bit(hint.res_class);
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-            running.className = !wmClass.isEmpty() ? wmClass : instance;
-            running.identifier = m_desktopFiles.idFor(wmClass, instance);
-            if (running.identifier.isEmpty())
-                running.identifier = running.className;
-        }
+        const WindowIdentity identity = windowIdentity(display, window, m_desktopFiles);
+        running.className = !identity.wmClass.isEmpty() ? identity.wmClass : identity.instance;
+        running.identifier = identity.identifier;
         result << running;
     }
     XSync(display, False);

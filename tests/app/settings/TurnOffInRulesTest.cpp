@@ -122,7 +122,7 @@ TEST_F(DesktopEntriesTest, NamesAndIconsByLocaleFromTheMainGroupOnly)
     EXPECT_FALSE(DesktopEntries::read(home.filePath("applications/broken.desktop"), "broken", "en"));
 }
 
-TEST_F(DesktopEntriesTest, IdsOfChosenFiles)
+TEST_F(DesktopEntriesTest, IdsOfFilesAndFilesOfIds)
 {
     EXPECT_EQ(DesktopEntries::idForPath(home.filePath("applications/vendor/tool.desktop"), folders),
               "vendor-tool");
@@ -130,15 +130,42 @@ TEST_F(DesktopEntriesTest, IdsOfChosenFiles)
               home.filePath("applications/vendor/tool.desktop"));
     EXPECT_EQ(DesktopEntries::idForPath("/elsewhere/other.desktop", folders), "other");
     EXPECT_EQ(DesktopEntries::idForPath(home.filePath("applications/notes.txt"), folders), "");
+}
 
-    // Three chosen, one of them the program itself, one no entry at all: the others in order.
-    write("applications/app.tovrik.Tovrik.desktop", "[Desktop Entry]\nName=Tovrik\n");
-    const QStringList chosen{
-        home.filePath("applications/vendor/tool.desktop"),
-        home.filePath("applications/app.tovrik.Tovrik.desktop"), home.filePath("applications/broken.desktop"),
-        home.filePath("applications/notes.txt"), home.filePath("applications/org.example.Editor.desktop")};
-    EXPECT_EQ(TurnOffInRules::chosenIdentifiers(chosen, "app.tovrik.Tovrik", folders),
-              QStringList({"vendor-tool", "org.example.Editor"}));
+TEST_F(DesktopEntriesTest, InstalledApplicationsAPersonCanPick)
+{
+    // A second folder behind the first: what the first has shadows it, hidden or not.
+    ASSERT_TRUE(QDir(home.path()).mkpath("system/applications"));
+    const QStringList both{folders.first(), home.filePath("system/applications")};
+    struct Case
+    {
+        const char *file;
+        const char *contents;
+    };
+    for (const Case &c : {
+             Case{"applications/org.example.Pad.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Pad\nIcon=pad\n"},
+             Case{"applications/vendor/viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\n"},
+             Case{"applications/helper.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\n"},
+             Case{"applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n"},
+             Case{"applications/site.desktop",
+                  "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n"},
+             Case{"system/applications/gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone Too\n"},
+             Case{"system/applications/org.example.Pad.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Old Pad\n"},
+             Case{"system/applications/shown.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Shown\nNoDisplay=false\n"},
+         })
+        write(c.file, c.contents);
+
+    QStringList found;
+    for (const DesktopEntries::Entry &entry : DesktopEntries::installed("en_US", both))
+        found << entry.id + "=" + entry.name + (entry.iconName.isEmpty() ? "" : " (" + entry.iconName + ")");
+    found.sort();
+    // The fixture's files without a Type (Editor, Tool) are no applications either.
+    EXPECT_EQ(found, QStringList({"org.example.Pad=Pad (pad)", "shown=Shown", "vendor-viewer=Viewer"}))
+        << found.join(", ").toStdString();
 }
 
 } // namespace
