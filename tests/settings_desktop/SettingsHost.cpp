@@ -92,7 +92,8 @@ QByteArray SettingsHost::command(const QByteArray &line)
     while (true) {
         const QByteArray answer = readLine(replyTimeoutMs);
         if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
-            answer == "active" || answer == "inactive" || answer.startsWith("item"))
+            answer == "active" || answer == "inactive" || answer.startsWith("item") ||
+            answer.startsWith("clipped") || answer.startsWith("size"))
             return answer;
     }
 }
