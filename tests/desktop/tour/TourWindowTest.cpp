@@ -21,11 +21,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -339,6 +342,12 @@ TEST(TourScreens, EveryScreenIsWholeAtA14PointFontInAWindowThatCanGrow)
         for (;;) {
             const Screen screen = tour.controller->demo().screen();
             SCOPED_TRACE(screen.rawValue().toStdString());
+            // Measured once the screen has come in (its fade gone).
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+                return std::none_of(widgets.begin(), widgets.end(),
+                                    [](const QWidget *w) { return w->graphicsEffect(); });
+            }));
             QStringList cut;
             EXPECT_TRUE(waitUntil([&] {
                 cut = ClippedText::in(window);
