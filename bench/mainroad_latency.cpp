@@ -5,6 +5,8 @@
 // - the way in: from the second Shift release to the rewrite request arriving at the server;
 // - the way back: from the server's "done" to the text in the field;
 // - each stage of both, from the program's stage marks (debug lines "stage <name> at <seconds>");
+// - after the job, off both ways: the user's clipboard handed to the clipboard keeper (the
+//   program's main-thread part, and until the keeper holds it);
 // - the floor: a bare accessibility snapshot of the same focused field (find the application, its
 //   active window and focused element, read the selection, its text and its rectangle) and a bare
 //   copy round of the same text (copy key through XTest -> the clipboard's new owner is announced
@@ -411,7 +413,19 @@ struct Road
 {
     Series releaseToRequest, doneToField, keyToField;
     Stages in, back;
+    // The user's clipboard handed to the keeper after the job: the program's own part (the main
+    // thread's), and until the keeper holds it.
+    Series handOff, handOffToHeld;
 };
+
+// The time of the first mark named `name`, 0 when there is none.
+double markAt(const std::vector<Mark> &marks, const char *name)
+{
+    for (const Mark &mark : marks)
+        if (mark.name == QLatin1String(name))
+            return mark.at;
+    return 0;
+}
 
 void measureRoad(Road &road, MainRoad &program, TargetWindow &target, ThinkingServer &server, XTestKeys &keys,
                  int runs)
@@ -462,7 +476,16 @@ void measureRoad(Road &road, MainRoad &program, TargetWindow &target, ThinkingSe
             road.keyToField.add(fieldChanged - keyDown);
             continue;
         }
+        // Shortly after the job the keeper takes the user's clipboard over, off the job's way.
+        program.waitForLog(QStringLiteral("stage clipboard held by the keeper"), logFrom, 3000);
         const std::vector<Mark> marks = marksSince(program.programLog(), logFrom);
+        const double handOffStart = markAt(marks, "keeper hand-off");
+        const double handed = markAt(marks, "clipboard handed to the keeper");
+        const double held = markAt(marks, "clipboard held by the keeper");
+        if (handOffStart > 0 && handed >= handOffStart && held >= handed) {
+            road.handOff.add(handed - handOffStart);
+            road.handOffToHeld.add(held - handOffStart);
+        }
         road.releaseToRequest.add(server.requestArrived - secondRelease);
         road.doneToField.add(fieldChanged - server.doneSent);
         addStages(road.in, marks, secondRelease, server.requestArrived,
@@ -488,6 +511,9 @@ void printToolkit(const char *name, const Floor &floor, const Road &road)
     printStages(road.back);
     printLine(QStringLiteral("a key down after the gesture -> text in the field"), road.keyToField);
     std::printf("  (the last holds the 0.4 s quiet-keys wait; Shift presses are no key downs)\n");
+    std::printf(" after the job, off its way (the keeper takes the user's clipboard over):\n");
+    printLine(QStringLiteral("hand-off on the program's main thread"), road.handOff);
+    printLine(QStringLiteral("hand-off -> the keeper holds the clipboard"), road.handOffToHeld);
     if (floorIn > 0 && !road.releaseToRequest.values.empty()) {
         std::printf(" program / floor, way in: median %.2fx   p95 %.2fx\n",
                     road.releaseToRequest.median() / floorIn, road.releaseToRequest.p95() / floorIn);

@@ -5,10 +5,11 @@
 #                      [--build N] [--version X.Y.Z] [--notes TEXT | --notes-link URL]
 #
 # The release is the program as `cmake --install` lays it out (bin/tovrik, bin/tovrik-server,
-# share/...), installed into a staging folder with a relative prefix, so it runs from whichever
-# version folder it is unpacked into. It is packed as DIR/Tovrik-<version>-<build>.tar.gz, signed
-# with the Ed25519 private key in KEY.pem (keep that file outside the repository; make one with
-# `openssl genpkey -algorithm ed25519 -out KEY.pem`), and announced in DIR/appcast.xml at URL.
+# libexec/tovrik/tovrik-clipboard-keeper, share/...), installed into a staging folder with a
+# relative prefix, so it runs from whichever version folder it is unpacked into. It is packed as
+# DIR/Tovrik-<version>-<build>.tar.gz, signed with the Ed25519 private key in KEY.pem (keep that
+# file outside the repository; make one with `openssl genpkey -algorithm ed25519 -out KEY.pem`),
+# and announced in DIR/appcast.xml at URL.
 # The public key to build with (-DTOVRIK_UPDATE_PUBLIC_KEY=...) is printed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,7 +26,7 @@ while [[ $# -gt 0 ]]; do
         --version) version="$2"; shift 2 ;;
         --notes) notes="$2"; shift 2 ;;
         --notes-link) notes_link="$2"; shift 2 ;;
-        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
         *) echo "package.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -45,6 +46,9 @@ if [[ -z "$from" ]]; then
     [[ -n "$build" ]] || build="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["CFBundleVersion"])' "$info")"
     [[ -n "$version" ]] || version="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["CFBundleShortVersionString"])' "$info")"
 fi
+# Without its keeper the program would lose the user's clipboard at every quit.
+[[ -x "$from/libexec/tovrik/tovrik-clipboard-keeper" ]] || {
+    echo "package.sh: the release has no clipboard keeper (libexec/tovrik/tovrik-clipboard-keeper)" >&2; exit 2; }
 [[ "$build" =~ ^[0-9]+$ && "$build" -gt 0 ]] || { echo "package.sh: --build wants a positive build number" >&2; exit 2; }
 [[ -n "$version" ]] || version="$build"
 

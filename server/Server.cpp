@@ -25,11 +25,10 @@ Server::Server(ServerOptions options) : settings(std::move(options)), server(set
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
-    // One line per request; never the token, the query or the text, and nothing of the
-    // client's that could forge a line.
+    // One line per request. A deferred reply has no status yet: it logs its own line later.
     server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
-        std::fprintf(stderr, "%s %s %d\n", logText(request.method, 16).c_str(), logText(request.path).c_str(),
-                     response.status);
+        if (!GuardedHttpServer::replyDeferred())
+            logRequest(request.method, request.path, response.status);
     });
     server.set_exception_handler(
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
@@ -121,18 +120,26 @@ bool Server::takeUnauthorizedTurn()
     return expected;
 }
 
-void Server::sendError(httplib::Response &response, int status, const std::optional<std::string> &code,
-                       const std::string &message)
+std::string Server::errorBody(const std::optional<std::string> &code, const std::string &message)
 {
     QJsonObject detail;
     if (code)
         detail.insert("code", QString::fromStdString(*code));
     if (!message.empty())
         detail.insert("message", QString::fromStdString(message));
+    return QJsonDocument(QJsonObject{{"error", detail}}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void Server::sendError(httplib::Response &response, int status, const std::optional<std::string> &code,
+                       const std::string &message)
+{
     response.status = status;
-    response.set_content(
-        QJsonDocument(QJsonObject{{"error", detail}}).toJson(QJsonDocument::Compact).toStdString(),
-        "application/json");
+    response.set_content(errorBody(code, message), "application/json");
+}
+
+void Server::logRequest(const std::string &method, const std::string &path, int status)
+{
+    std::fprintf(stderr, "%s %s %d\n", logText(method, 16).c_str(), logText(path).c_str(), status);
 }
 
 int Server::bind()

@@ -65,10 +65,15 @@ public:
     bool takeUnauthorizedTurn();
 
     // {"error": {"code": ..., "message": ...}}; without a code, {"error": {}}.
+    static std::string errorBody(const std::optional<std::string> &code, const std::string &message = {});
     static void sendError(httplib::Response &response, int status, const std::optional<std::string> &code,
                           const std::string &message = {});
 
     bool isStopping() const { return stopping; }
+
+    // The log line of a request: never the token, the query or the text, and nothing of the
+    // client's that could forge a line.
+    static void logRequest(const std::string &method, const std::string &path, int status);
 
     // Binds the listening socket; returns the port, or -1 when it cannot be bound.
     int bind();

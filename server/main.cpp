@@ -6,12 +6,15 @@
 #include "server/UpdatesRoutes.h"
 #include "server/account/AccountRoutes.h"
 #include "server/engines/EngineOptions.h"
+#include "server/engines/EngineThreads.h"
+#include "server/http/DescriptorLimit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -89,6 +92,14 @@ int main(int argc, char **argv)
         "300");
     const QCommandLineOption updatesOption(
         "updates-dir", "Serve this folder's update feed and release archives at /updates/<name>.", "folder");
+    const QCommandLineOption maxConnectionsOption(
+        "max-connections", "Open connections at most (default 8192, lowered to what the file limit allows).",
+        "count", "8192");
+    const QCommandLineOption perAddressOption(
+        "max-connections-per-address",
+        "Open connections from one client address at most (default 512); a --trusted-proxy is held to "
+        "--max-connections only.",
+        "count", "512");
     const QCommandLineOption databaseOption(
         "database",
         "Keep accounts and sessions in this PostgreSQL database (postgresql://[user@]host[:port]/name, "
@@ -101,7 +112,8 @@ int main(int argc, char **argv)
         "X-Forwarded-For names the client whose wrong passwords are counted.",
         "address");
     parser.addOptions({hostOption, portOption, tokenOption, faultOption, testOption, stallOption, usersOption,
-                       accessLifetimeOption, updatesOption, databaseOption, proxyOption});
+                       accessLifetimeOption, updatesOption, databaseOption, proxyOption, maxConnectionsOption,
+                       perAddressOption});
     const EngineOptions engineOptions;
     engineOptions.addTo(parser);
     parser.process(app);
@@ -127,6 +139,26 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tovrik-server: --stall-seconds wants a number of seconds\n");
         return 2;
     }
+    options.limits.maxConnections = parser.value(maxConnectionsOption).toULongLong(&ok);
+    if (!ok || options.limits.maxConnections == 0) {
+        std::fprintf(stderr, "tovrik-server: --max-connections wants a positive number\n");
+        return 2;
+    }
+    options.limits.maxConnectionsPerAddress = parser.value(perAddressOption).toULongLong(&ok);
+    if (!ok || options.limits.maxConnectionsPerAddress == 0) {
+        std::fprintf(stderr, "tovrik-server: --max-connections-per-address wants a positive number\n");
+        return 2;
+    }
+    const std::size_t affordable = raiseDescriptorLimit();
+    if (options.limits.maxConnections > affordable) {
+        std::fprintf(stderr, "tovrik-server: the open-file limit allows %zu connections, not %zu\n",
+                     affordable, options.limits.maxConnections);
+        options.limits.maxConnections = affordable;
+    }
+    options.limits.maxConnectionsPerAddress =
+        std::min(options.limits.maxConnectionsPerAddress, options.limits.maxConnections);
+    // Every client behind a reverse proxy comes from the proxy's address.
+    options.limits.sharedAddresses = options.trustedProxies;
     // The token never comes from the command line, where every user of the machine can read it.
     if (parser.isSet(tokenOption)) {
         QFile file(parser.value(tokenOption));
@@ -195,6 +227,10 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Threads for the streams a team's server holds at once (each waits on its model), so that a
+    // burst of rewrites does not wait for threads to start.
+    EngineThreads::keepReady(std::min<std::size_t>(options.limits.maxConnections, 1024));
 
     Server server(options);
     registerRewriteRoutes(server, *engine);

@@ -1,5 +1,7 @@
 #include "Tovrik/account/CallbackChannel.h"
 
+#include "Tovrik/desktop/DisplayKey.h"
+
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,21 +22,6 @@ namespace {
 constexpr int probeTimeoutMs = 500;
 // The line a plain second start sends; callbacks are URLs, so the two never meet.
 constexpr QByteArrayView handOverLine = "hand-over";
-
-// One socket per display: a program on another display of the same user is another session.
-QString displayKey()
-{
-    QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        return QStringLiteral("no-display");
-    // ":0" and ":0.0" name the same display; only the screen differs.
-    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
-    display.replace(screen, QStringLiteral("\\1"));
-    for (QChar &c : display)
-        if (!c.isLetterOrNumber() && c != u'.' && c != u'-')
-            c = u'_';
-    return display;
-}
 
 // The socket's directory is private to the user already; the peer check also covers a socket
 // path that was set up by someone else.

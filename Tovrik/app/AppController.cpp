@@ -203,6 +203,8 @@ void AppController::start()
     m_tray->show();
     // The first chip's window is made now rather than between the user's copy and the request.
     m_chipWindows->prepare();
+    // The user's clipboard, once put back, is held by a process that outlives this one.
+    m_pasteboard->useKeeper();
     if (plan.showWelcome)
         showWelcome();
 }

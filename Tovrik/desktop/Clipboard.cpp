@@ -98,6 +98,7 @@ QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
     const auto [countBefore, until] = *m_lateCopy;
     m_lateCopy.reset();
     const std::shared_ptr<bool> alive = m_alive;
+    const Watch watch(m_pasteboard);
     while (m_scheduler.clock().continuous() < until) {
         // A sleep cut short means the program is ending: nothing more to watch for.
         if (!co_await m_scheduler.sleep(copyPoll) || !*alive)
@@ -113,6 +114,7 @@ QCoro::Task<void> Clipboard::watchForLateCopy(Snapshot snapshot)
 QCoro::Task<std::optional<QString>> Clipboard::copySelection(double timeout)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    const Watch watch(m_pasteboard);
     const quint64 countBefore = m_pasteboard.changeCount();
     m_lateCopy.reset();
     if (frontIsTerminal()) {

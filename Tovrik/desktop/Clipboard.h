@@ -83,6 +83,15 @@ public:
 
 private:
     QCoro::Task<void> watchForLateCopy(Snapshot snapshot);
+    // Tells the pasteboard it is watched for as long as it lives.
+    struct Watch
+    {
+        explicit Watch(Pasteboard &pasteboard) : pasteboard(pasteboard) { pasteboard.setWatched(true); }
+        ~Watch() { pasteboard.setWatched(false); }
+        Watch(const Watch &) = delete;
+        Watch &operator=(const Watch &) = delete;
+        Pasteboard &pasteboard;
+    };
     QCoro::Task<bool> post(EditKey key);
 
     Pasteboard &m_pasteboard;

@@ -37,6 +37,11 @@ public:
     // owner that is not known to be another process than `ownerPid` (0: any owner); none otherwise.
     virtual std::optional<QString> primaryText(qint64 ownerPid) const = 0;
 
+    // Told while a job watches the clipboard for another program's copy (counted: every `true` is
+    // followed by one `false`). Meanwhile the program's contents must not change owner: the move
+    // would read as the copy, and could outdate the copying program's own time stamp.
+    virtual void setWatched(bool watched) { Q_UNUSED(watched); }
+
     // Called as soon as the clipboard changed, so that a waiting copy looks at once rather than at
     // its next poll; a pasteboard that is not told of changes never calls it (it is polled).
     void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }

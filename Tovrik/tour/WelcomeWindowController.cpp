@@ -144,8 +144,11 @@ WelcomeWindowController::~WelcomeWindowController()
 {
     cancelWork();
     if (m_window) {
+        // The program quits with the tour open: that closes the tour as any other close does.
+        QWidget *window = m_window.data();
+        windowWillClose();
         // The window outlives nothing it needs: it goes with the controller.
-        delete m_window.data();
+        delete window;
     }
 }
 
@@ -250,6 +253,9 @@ bool WelcomeWindowController::windowShouldClose()
 void WelcomeWindowController::windowWillClose()
 {
     requireMainThread();
+    // Every way out (the title bar, Finish, the program's quit) comes here: the first one closes.
+    if (!m_window)
+        return;
     if (m_demo.screen() == WelcomeDemo::Screen::finish && !m_loginApplied)
         applyLoginSwitch();
     cancelWork();

@@ -7,7 +7,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <deque>
 #include <fcntl.h>
+#include <limits.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +40,8 @@ std::optional<QStringList> cleanComponents(const QString &path)
     return parts;
 }
 
-// Whether a link at `entry` (components) pointing to `target` stays inside the folder.
+// Whether the text of a link at `entry` (components) pointing to `target` stays inside the folder:
+// a first look that refuses the plain cases at once; where it really leads is judged on the disk.
 bool linkStaysInside(const QStringList &entry, const QString &target)
 {
     if (target.isEmpty() || target.startsWith(u'/'))
@@ -71,38 +74,128 @@ bool passesThroughLink(const QString &root, const QStringList &parts)
     return false;
 }
 
-} // namespace
-
-std::expected<void, QString> unpack(const QString &archivePath, const QString &destination)
+std::expected<Archive, QString> openArchive(const QString &path)
 {
     Archive reader(archive_read_new(), &archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());
     archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) !=
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) !=
         ARCHIVE_OK)
         return refuse(QStringLiteral("the archive cannot be read: %1")
                           .arg(QString::fromUtf8(archive_error_string(reader.get()))));
-    if (!QDir().mkpath(destination))
-        return refuse(QStringLiteral("cannot make the folder %1").arg(destination));
+    return reader;
+}
 
+QString entryName(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    return QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
+}
+
+// A first pass over the headers alone: an archive whose entries, or whose sizes together, are over
+// the limits is refused before a single byte of it lands on the disk.
+std::expected<void, QString> measure(const QString &path, const Limits &limits)
+{
+    auto reader = openArchive(path);
+    if (!reader)
+        return std::unexpected(reader.error());
     qint64 total = 0;
     int entries = 0;
     archive_entry *entry = nullptr;
     while (true) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = archive_read_next_header(reader->get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return {};
+        if (status != ARCHIVE_OK)
+            return refuse(QStringLiteral("the archive is damaged: %1")
+                              .arg(QString::fromUtf8(archive_error_string(reader->get()))));
+        if (++entries > limits.entries)
+            return refuse(QStringLiteral("the archive holds too many entries"));
+        if (archive_entry_filetype(entry) != AE_IFREG || !archive_entry_size_is_set(entry))
+            continue;
+        const qint64 size = archive_entry_size(entry);
+        if (size > limits.entrySize)
+            return refuse(QStringLiteral("the archive holds an oversize entry: %1").arg(entryName(entry)));
+        total += size;
+        if (total > limits.totalSize)
+            return refuse(
+                QStringLiteral("the archive unpacks to more than %1 MB").arg(limits.totalSize >> 20));
+    }
+}
+
+enum class Resolution { inside, leaves, missing, loop };
+
+// Where `parts` (below `root`) leads on the disk, following each link on the way as the kernel
+// would, but never above `root`: ".." is taken from the real folder reached so far, so a link to
+// "." followed by ".." is seen to leave, however innocent each text looks alone.
+Resolution resolveInside(const QString &root, const QStringList &parts)
+{
+    std::deque<QString> pending(parts.begin(), parts.end());
+    QStringList reached; // real folders below root, never a link
+    int hops = 0;
+    while (!pending.empty()) {
+        const QString part = pending.front();
+        pending.pop_front();
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (reached.isEmpty())
+                return Resolution::leaves;
+            reached.removeLast();
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(root + u'/' + (reached + QStringList{part}).join(u'/'));
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0)
+            return Resolution::missing;
+        if (S_ISLNK(info.st_mode)) {
+            if (++hops > maxLinkHops)
+                return Resolution::loop;
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+            if (length <= 0 || size_t(length) >= sizeof target)
+                return Resolution::missing;
+            const QString text = QFile::decodeName(QByteArray(target, length));
+            if (text.startsWith(u'/'))
+                return Resolution::leaves;
+            const QStringList steps = text.split(u'/', Qt::SkipEmptyParts);
+            pending.insert(pending.begin(), steps.begin(), steps.end());
+            continue;
+        }
+        if (!pending.empty() && !S_ISDIR(info.st_mode))
+            return Resolution::missing; // a file in the middle of a path leads nowhere
+        reached.append(part);
+    }
+    return Resolution::inside;
+}
+
+} // namespace
+
+std::expected<void, QString> unpack(const QString &archivePath, const QString &destination, Limits limits)
+{
+    if (auto measured = measure(archivePath, limits); !measured)
+        return measured;
+    auto opened = openArchive(archivePath);
+    if (!opened)
+        return std::unexpected(opened.error());
+    archive *reader = opened->get();
+    if (!QDir().mkpath(destination))
+        return refuse(QStringLiteral("cannot make the folder %1").arg(destination));
+
+    qint64 total = 0;
+    QList<QStringList> links;
+    archive_entry *entry = nullptr;
+    while (true) {
+        const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
             return refuse(QStringLiteral("the archive is damaged: %1")
-                              .arg(QString::fromUtf8(archive_error_string(reader.get()))));
-        if (++entries > maxEntries)
-            return refuse(QStringLiteral("the archive holds too many entries"));
+                              .arg(QString::fromUtf8(archive_error_string(reader))));
 
-        const QString name =
-            QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
-                                                                 : archive_entry_pathname(entry));
+        const QString name = entryName(entry);
         const auto parts = cleanComponents(name);
         if (!parts)
             return refuse(QStringLiteral("the archive names a path outside its folder: %1").arg(name));
@@ -131,9 +224,14 @@ std::expected<void, QString> unpack(const QString &archivePath, const QString &d
             ::unlink(encoded.constData());
             if (::symlink(QFile::encodeName(target).constData(), encoded.constData()) != 0)
                 return refuse(QStringLiteral("cannot make the link %1").arg(name));
+            // Judged by where it leads through the links already in place; and once more at the
+            // end, when later entries may have changed what its path passes through.
+            const Resolution resolution = resolveInside(destination, *parts);
+            if (resolution == Resolution::leaves || resolution == Resolution::loop)
+                return refuse(
+                    QStringLiteral("the archive holds a link that leaves its folder: %1").arg(name));
+            links.append(*parts);
         } else if (type == AE_IFREG) {
-            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > maxEntrySize)
-                return refuse(QStringLiteral("the archive holds an oversize entry: %1").arg(name));
             // O_NOFOLLOW: an earlier entry may not have left a link where this file goes.
             ::unlink(encoded.constData());
             const int fd =
@@ -144,10 +242,12 @@ std::expected<void, QString> unpack(const QString &archivePath, const QString &d
             char buffer[64 * 1024];
             la_ssize_t got = 0;
             bool ok = true;
-            while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+            // The sizes were checked from the headers; a format whose header may not tell the
+            // truth (zip) is held to the same limits while it is written.
+            while ((got = archive_read_data(reader, buffer, sizeof buffer)) > 0) {
                 written += got;
                 total += got;
-                if (written > maxEntrySize || total > maxTotalSize) {
+                if (written > limits.entrySize || total > limits.totalSize) {
                     ok = false;
                     break;
                 }
@@ -169,6 +269,14 @@ std::expected<void, QString> unpack(const QString &archivePath, const QString &d
         } else {
             return refuse(QStringLiteral("the archive holds a device or another special file: %1").arg(name));
         }
+    }
+    // Every link must lead to something inside once everything is in place: one that leads nowhere
+    // could lead anywhere as soon as something is made where it points.
+    for (const QStringList &link : std::as_const(links)) {
+        if (resolveInside(destination, link) != Resolution::inside)
+            return refuse(
+                QStringLiteral("the archive holds a link that leaves its folder or leads nowhere: %1")
+                    .arg(link.join(u'/')));
     }
     return {};
 }

@@ -26,8 +26,10 @@ namespace {
 // rename); the file is read once the steps have settled, so a passing state is rarely taken in.
 constexpr int settleMs = 100;
 // Another copy of the program holds the folder's lock only while it reads and writes the file:
-// a few milliseconds. Past this, the write goes ahead unlocked rather than hang the program.
-constexpr int lockWaitMs = 2000;
+// a few milliseconds, though a write's sync can take seconds on a machine busy with its disk, and
+// a write that gives up early may drop the other program's newest key. Past this, the write goes
+// ahead unlocked rather than hang the program.
+constexpr int lockWaitMs = 10000;
 constexpr int lockRetryMs = 5;
 
 // Holds the preferences folder's advisory lock, so two programs that read, merge and write the

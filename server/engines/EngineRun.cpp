@@ -1,5 +1,6 @@
 #include "server/engines/EngineRun.h"
 #include "server/LogText.h"
+#include "server/engines/EngineThreads.h"
 
 #include <cstdio>
 #include <thread>
@@ -10,12 +11,16 @@ struct EngineRun::Shared
     std::condition_variable arrived;
     std::deque<Event> events;
     bool cancelled = false;
+    std::function<void()> wake;
 
     void push(Event event)
     {
         {
             std::lock_guard lock(mutex);
             events.push_back(std::move(event));
+            // Under the lock, so that a cancel that has returned is never followed by a wake.
+            if (wake)
+                wake();
         }
         arrived.notify_all();
     }
@@ -52,7 +57,7 @@ std::unique_ptr<EngineRun> EngineRun::start(std::shared_ptr<const RewriteEngine>
                                             RewriteRequest request)
 {
     auto shared = std::make_shared<Shared>();
-    std::thread([engine = std::move(engine), request = std::move(request), shared] {
+    EngineThreads::run([engine = std::move(engine), request = std::move(request), shared] {
         QueueOutput output(shared);
         std::expected<EngineDone, EngineError> result;
         try {
@@ -69,7 +74,7 @@ std::unique_ptr<EngineRun> EngineRun::start(std::shared_ptr<const RewriteEngine>
                          logText(result.error().code).c_str(), logText(result.error().message).c_str());
             shared->push({Event::Kind::error, {}, {}, result.error()});
         }
-    }).detach();
+    });
     return std::unique_ptr<EngineRun>(new EngineRun(std::move(shared)));
 }
 
@@ -83,6 +88,7 @@ void EngineRun::cancel()
     {
         std::lock_guard lock(shared->mutex);
         shared->cancelled = true;
+        shared->wake = nullptr;
     }
     shared->arrived.notify_all();
 }
@@ -95,4 +101,14 @@ std::optional<EngineRun::Event> EngineRun::next(std::chrono::milliseconds wait)
     Event event = std::move(shared->events.front());
     shared->events.pop_front();
     return event;
+}
+
+void EngineRun::setWake(std::function<void()> wake)
+{
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled)
+        return;
+    shared->wake = std::move(wake);
+    if (shared->wake && !shared->events.empty())
+        shared->wake();
 }

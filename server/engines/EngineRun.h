@@ -5,13 +5,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-// One rewrite running on a thread of its own, its reply handed out as events. The route waits
-// for the first event before it chooses the reply's status (a failure before any text is an
-// error status with its code), then streams the rest as it comes.
+// One rewrite running on a thread of its own, its reply handed out as events. The route's reply
+// waits for the first event before it chooses its status (a failure before any text is an error
+// status with its code), then streams the rest as it comes; it learns of each event through the
+// wake call, so nothing waits on the run.
 class EngineRun
 {
 public:
@@ -34,7 +36,12 @@ public:
     // no more.
     std::optional<Event> next(std::chrono::milliseconds wait);
 
+    // Stops the engine and the wake calls: once it returns, `wake` is not called again.
     void cancel();
+
+    // Called on the engine's thread after each new event, and at once when one is waiting. It
+    // must be quick and must not call back into the run.
+    void setWake(std::function<void()> wake);
 
     struct Shared;
 

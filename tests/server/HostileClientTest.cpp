@@ -173,19 +173,43 @@ TEST_F(HostileClient, SlowAndIdleClientsAreCutOffWithoutHoldingAWorker)
     EXPECT_TRUE(idle.front().closedByServer);
 }
 
+std::string stallRequest()
+{
+    const std::string body = R"({"text":"Teh cat","rewrite":{"kind":"correct"}})";
+    return "POST /v1/rewrite HTTP/1.1\r\nAuthorization: Bearer dev-token\r\nX-Tovrik-Fault: stall\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// At the cap the connection idle longest makes room; only when every connection is busy is a new
+// one turned away.
 TEST_F(HostileClient, ConnectionsOverTheCapAreTurnedAway)
 {
     ServerOptions options = tight();
     options.limits.maxConnections = 5;
     options.limits.idleTimeout = 10s;
+    options.stallSeconds = 600;
     start(options);
     std::vector<RawConnection> held;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         held.emplace_back(port);
-    while (server->http().openConnections() < 5)
+        while (server->http().openConnections() < std::size_t(i + 1))
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(healthy()) << "an idle connection made room";
+    held.front().receive(5s);
+    EXPECT_TRUE(held.front().closedByServer) << "the one idle longest was closed";
+
+    while (server->http().openConnections() != 4) // the health probe's connection has gone
         std::this_thread::sleep_for(1ms);
+    held.front() = RawConnection(port);
+    for (RawConnection &connection : held) {
+        ASSERT_TRUE(connection.send(stallRequest()));
+        ASSERT_EQ(RawConnection::statusOf(connection.receive(5s, "\r\n\r\n")), 200);
+    }
     RawConnection extra(port);
-    EXPECT_EQ(RawConnection::statusOf(extra.receive(5s, "\r\n\r\n")), 503);
+    ASSERT_TRUE(extra.send(stallRequest()));
+    EXPECT_EQ(RawConnection::statusOf(extra.receive(5s, "\r\n\r\n")), 503) << "all five are busy";
     held.clear();
     while (server->http().openConnections() > 0)
         std::this_thread::sleep_for(1ms);

@@ -15,9 +15,21 @@
 class RawConnection
 {
 public:
-    explicit RawConnection(int port)
+    // From `source`, a loopback address of 127.0.0.0/8 such as "127.0.0.2", when given: the
+    // server sees another client.
+    explicit RawConnection(int port, const char *source = nullptr)
     {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (source) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &local.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+                ::close(fd);
+                fd = -1;
+                return;
+            }
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(std::uint16_t(port));

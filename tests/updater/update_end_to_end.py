@@ -8,7 +8,7 @@ system bus says the machine goes to sleep; the program must then install and rel
 new version folder. Broken releases must leave build 1 running and untouched, with the error
 recorded.
 
-usage: update_end_to_end.py PROBE TOVRIK_SERVER PACKAGE_SH
+usage: update_end_to_end.py PROBE TOVRIK_SERVER PACKAGE_SH KEEPER
 """
 import base64
 import io
@@ -27,7 +27,10 @@ import xml.etree.ElementTree as ET
 import dbus
 import dbusmock
 
-PROBE, SERVER, PACKAGE = sys.argv[1:4]
+PROBE, SERVER, PACKAGE, KEEPER = sys.argv[1:5]
+# Where an installed program finds its clipboard keeper; a release without it would lose the user's
+# clipboard at every quit.
+KEEPER_PATH = os.path.join("libexec", "tovrik", "tovrik-clipboard-keeper")
 NS = "https://tovrik.app/xml/appcast"
 PROBE_NAME = os.path.basename(PROBE)
 
@@ -119,6 +122,8 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "bin"))
         shutil.copy2(PROBE, os.path.join(folder, "bin", PROBE_NAME))
+        os.makedirs(os.path.dirname(os.path.join(folder, KEEPER_PATH)))
+        shutil.copy2(KEEPER, os.path.join(folder, KEEPER_PATH))
         with open(os.path.join(folder, "Info.json"), "w") as f:
             json.dump(self.info(build), f)
         return folder
@@ -202,6 +207,8 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         wait_for(lambda: probe.poll() is not None, "the old program to quit")
         self.assertEqual(os.readlink(os.path.join(self.versions, "current")), "2")
         self.assertTrue(os.path.isdir(os.path.join(self.versions, "1")), "the old version is kept for a rollback")
+        keeper = os.path.join(self.versions, "current", KEEPER_PATH)
+        self.assertTrue(os.path.isfile(keeper) and os.access(keeper, os.X_OK), "the clipboard keeper came along")
         # The new version is the newest: its own first check finds nothing.
         wait_for(lambda: self.has("event check upToDate"), "the new version's check")
 
@@ -255,6 +262,10 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
             "dotdot": [("../../../../escaped", "file", b"owned")],
             "absolute": [("/tmp/tovrik-update-absolute-escape", "file", b"owned")],
             "escaping link": [("bin/out", "link", "../../../../..")],
+            # Each link's text stays inside; together E leads to the versions folder.
+            "link through a link": [("L", "link", "."), ("E", "link", "L/..")],
+            # Each entry under the entry limit, together over the total: refused before any is written.
+            "total size": [(f"share/blob-{n}", "zeros", 400 << 20) for n in range(3)],
         }
         for name, members in cases.items():
             with self.subTest(name):
@@ -263,7 +274,7 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                 self.package(2)
                 crafted = os.path.join(self.tmp, "crafted.tar.gz")
                 real = os.path.join(self.feed, "Tovrik-1.0.2-2.tar.gz")
-                with tarfile.open(crafted, "w:gz", format=tarfile.GNU_FORMAT) as tar:
+                with tarfile.open(crafted, "w:gz", format=tarfile.GNU_FORMAT, compresslevel=1) as tar:
                     with tarfile.open(real, "r:gz") as source:
                         for member in source.getmembers():
                             tar.addfile(member, source.extractfile(member) if member.isfile() else None)
@@ -272,6 +283,9 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                         if kind == "file":
                             entry.size = len(payload)
                             tar.addfile(entry, io.BytesIO(payload))
+                        elif kind == "zeros":
+                            entry.size = payload
+                            tar.addfile(entry, Zeros())
                         else:
                             entry.type = tarfile.SYMTYPE
                             entry.linkname = payload
@@ -286,7 +300,15 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                 self.assertIn("the update archive was refused", self.log())
                 self.assertFalse([d for d, _, files in os.walk(self.tmp) if "escaped" in files])
                 self.assertFalse(os.path.exists("/tmp/tovrik-update-absolute-escape"))
+                if name == "total size":
+                    self.assertIn("unpacks to more than", self.log())
 
+
+class Zeros:
+    """A file of zeros as long as the reader wants, without holding it in memory."""
+
+    def read(self, size=-1):
+        return bytes(size if size >= 0 else 0)
 
 if __name__ == "__main__":
     # Every release packs the probe again: without its debug information it packs in a fraction of
@@ -295,5 +317,8 @@ if __name__ == "__main__":
         stripped = os.path.join(lean, PROBE_NAME)
         subprocess.run(["strip", "--strip-debug", "-o", stripped, PROBE], check=True)
         PROBE = stripped
+        stripped = os.path.join(lean, os.path.basename(KEEPER))
+        subprocess.run(["strip", "--strip-debug", "-o", stripped, KEEPER], check=True)
+        KEEPER = stripped
         program = unittest.main(argv=sys.argv[:1], verbosity=2, exit=False)
     sys.exit(0 if program.result.wasSuccessful() else 1)

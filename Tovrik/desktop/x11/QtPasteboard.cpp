@@ -2,39 +2,25 @@
 
 #include "Tovrik/desktop/PasteItem.h"
 #include "Tovrik/desktop/x11/DisplayLoss.h"
+#include "Tovrik/desktop/x11/KeeperLink.h"
 #include "Tovrik/desktop/x11/SelectionOwner.h"
 #include "Tovrik/desktop/x11/SelectionReader.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
+#include "TovrikCore/runtime/StageTrace.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPasteboard, "app.tovrik.Tovrik.clipboard.owner")
 
-extern char **environ;
-
 namespace {
-
-// How often the quit looks whether the keeper has taken the clipboard over.
-constexpr int keeperLookMs = 10;
-// How long the quit waits, at most, for the keeper to take the clipboard over.
-constexpr int keeperTakeOverWaitMs = 5000;
 
 // The process id named by a window or, failing that, by its nearest ancestor that names one; 0
 // when none does (the owner of a selection is often a hidden child window of the application).
@@ -71,36 +57,19 @@ qint64 pidOfWindow(Display *display, Window window)
     return 0;
 }
 
-// The X targets an item is offered under: text also under X's own names for text (UTF8_STRING,
-// STRING in Latin-1, TEXT answered in UTF-8), as X programs ask for it; any other format under its
-// own name. `formatOf` learns which format each target comes from.
-std::vector<SelectionOwner::Target> targetsOf(const QMimeData &data, QHash<QByteArray, QString> &formatOf)
+// A clipboard's formats as they are served and handed on. Qt's own image format is made from the
+// real image formats, which are offered themselves; the paste item counts a read only when another
+// program makes one.
+KeeperProtocol::Formats formatsOf(const QMimeData &data)
 {
     const auto *item = dynamic_cast<const PasteItem *>(&data);
-    std::vector<SelectionOwner::Target> targets;
-    auto add = [&](const QByteArray &name, const QByteArray &type, QByteArray bytes, const QString &format) {
-        if (formatOf.contains(name))
-            return;
-        targets.push_back({name, type, std::make_shared<const QByteArray>(std::move(bytes))});
-        formatOf.insert(name, format);
-    };
+    KeeperProtocol::Formats formats;
     for (const QString &format : data.formats()) {
-        // Qt's own image format is made from the real image formats, which are offered themselves.
         if (format == QLatin1String("application/x-qt-image"))
             continue;
-        // The paste item counts a read only when another program makes one.
-        const QByteArray bytes = item ? item->bytes(format) : data.data(format);
-        const QByteArray name = format.toUtf8();
-        if (format == QLatin1String("text/plain")) {
-            add("UTF8_STRING", "UTF8_STRING", bytes, format);
-            add(name, name, bytes, format);
-            add("STRING", "STRING", QString::fromUtf8(bytes).toLatin1(), format);
-            add("TEXT", "UTF8_STRING", bytes, format);
-        } else {
-            add(name, name, bytes, format);
-        }
+        formats.append({format, item ? item->bytes(format) : data.data(format)});
     }
-    return targets;
+    return formats;
 }
 
 } // namespace
@@ -124,6 +93,20 @@ QtPasteboard::QtPasteboard(QObject *parent)
     // Once the event loop has ended, before the windows close: Qt's own hand-over to a clipboard
     // manager, which waits a fixed few seconds, finds nothing left to hand over.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QtPasteboard::handOver);
+    m_handOffTimer.setSingleShot(true);
+    m_handOffTimer.setInterval(handOffDelayMs);
+    connect(&m_handOffTimer, &QTimer::timeout, this, &QtPasteboard::handOff);
+    if (m_x)
+        m_clipboardAtom = XInternAtom(m_x->display(), "CLIPBOARD", False);
+}
+
+void QtPasteboard::useKeeper()
+{
+    if (!m_owner || !m_x || m_keeper)
+        return;
+    m_keeper = new KeeperLink(this);
+    connect(m_keeper, &KeeperLink::answered, this, &QtPasteboard::onKeeperAnswer);
+    m_keeper->start();
 }
 
 QtPasteboard::~QtPasteboard()
@@ -146,15 +129,21 @@ void QtPasteboard::setContents(QMimeData *data)
         m_clipboard->setMimeData(data, QClipboard::Clipboard);
         return;
     }
+    settleHandOff();
+    m_handedToKeeper = false;
     std::unique_ptr<QMimeData> held(data);
     QHash<QByteArray, QString> formats;
-    const quint64 ownership = m_owner->own(targetsOf(*held, formats));
+    const quint64 ownership = m_owner->own(SelectionOwner::targetsOf(formatsOf(*held), &formats));
     if (!ownership) {
         m_held.reset();
         m_heldOwnership = 0;
         m_heldFormats.clear();
         return;
     }
+    // The program's own paste item is short-lived and stays here; anything else is the user's to
+    // keep.
+    if (m_keeper && !dynamic_cast<const PasteItem *>(held.get()))
+        m_handOffTimer.start();
     m_held = std::move(held);
     m_heldOwnership = ownership;
     m_heldFormats = std::move(formats);
@@ -164,7 +153,66 @@ bool QtPasteboard::ownsContents() const
 {
     if (!m_owner)
         return m_clipboard->ownsClipboard();
-    return m_owner->owns();
+    // The keeper's copy is still what we wrote: a copy is not mistaken for it, and its reads cost
+    // no round trips to the keeper.
+    return m_owner->owns() || keeperHoldsOurs();
+}
+
+bool QtPasteboard::keeperHoldsOurs() const
+{
+    // Also while the hand-off is under way: the keeper's taking over is no copy by another program.
+    const quint64 keeper = m_keeper ? m_keeper->keeperWindow() : 0;
+    return m_handedToKeeper && keeper && m_x && XGetSelectionOwner(m_x->display(), m_clipboardAtom) == keeper;
+}
+
+void QtPasteboard::setWatched(bool watched)
+{
+    // A hand-off already under way ends before the watch begins (rare: it comes a quarter second
+    // after a put-back).
+    if (watched && m_watched++ == 0 && m_handOffGeneration && m_keeper &&
+        !m_keeper->waitForAnswer(m_handOffGeneration, handOffSettleMs))
+        qCWarning(lcPasteboard) << "the clipboard keeper did not answer a hand-off in time";
+    if (!watched)
+        --m_watched;
+}
+
+void QtPasteboard::handOff()
+{
+    if (!m_keeper || !m_held || !m_owner->owns())
+        return;
+    if (m_watched > 0) {
+        m_handOffTimer.start(); // after the job has seen its copy
+        return;
+    }
+    StageTrace::mark("keeper hand-off");
+    m_handOffGeneration = m_keeper->hand(formatsOf(*m_held), m_owner->window());
+    m_handedToKeeper = m_handOffGeneration != 0;
+    if (m_handedToKeeper)
+        StageTrace::mark("clipboard handed to the keeper");
+}
+
+void QtPasteboard::settleHandOff()
+{
+    m_handOffTimer.stop();
+    if (!m_handOffGeneration || !m_keeper)
+        return;
+    if (!m_keeper->waitForAnswer(m_handOffGeneration, handOffSettleMs))
+        qCWarning(lcPasteboard) << "the clipboard keeper did not answer a hand-off in time";
+    m_handOffGeneration = 0;
+}
+
+void QtPasteboard::onKeeperAnswer(const KeeperProtocol::Answer &answer)
+{
+    if (answer.generation != m_handOffGeneration)
+        return;
+    m_handOffGeneration = 0;
+    if (!answer.held) {
+        m_handedToKeeper = false;
+        qCInfo(lcPasteboard) << "the clipboard keeper did not take the clipboard: it changed meanwhile";
+        return;
+    }
+    StageTrace::mark("clipboard held by the keeper");
+    qCDebug(lcPasteboard) << "the clipboard keeper holds the clipboard";
 }
 
 void QtPasteboard::noteRead(quint64 ownership, const QByteArray &target)
@@ -211,83 +259,28 @@ std::optional<QString> QtPasteboard::primaryText(qint64 ownerPid) const
     return text;
 }
 
-QString QtPasteboard::keeperPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tovrik-clipboard-keeper");
-}
-
 void QtPasteboard::handOver()
 {
     // No keeper for a display that is gone: the quit ends here.
     DisplayLoss::endIfGone();
-    if (!m_x || !ownsContents())
+    if (!m_x || !m_owner)
         return;
-    // The keeper takes the clipboard over and, when the session has a clipboard manager, asks it to
-    // save the contents: a manager that answers late, or never, keeps nobody waiting for this quit.
-    const pid_t keeper = startKeeper();
-    if (keeper <= 0)
-        return;
-    // The keeper's copy is complete once it holds the clipboard; a keeper that ended without taking
-    // it (a newer copy came first) ends the wait too.
-    const QDeadlineTimer deadline(keeperTakeOverWaitMs);
-    while (ownsContents() && ::waitpid(keeper, nullptr, WNOHANG) == 0 && !deadline.hasExpired())
-        ::poll(nullptr, 0, keeperLookMs);
-}
-
-pid_t QtPasteboard::startKeeper()
-{
-    const QMimeData *data = contents();
-    const QString keeper = keeperPath();
-    if (!data || !QFileInfo(keeper).isExecutable()) {
-        qCWarning(lcPasteboard) << "quitting with no keeper to hold the clipboard: the clipboard is lost";
-        return 0;
-    }
-    // The formats go through a pipe, never through a file: they may be anything the user copied.
-    QByteArray payload;
-    {
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        const Window owner =
-            XGetSelectionOwner(m_x->display(), XInternAtom(m_x->display(), "CLIPBOARD", False));
-        out << quint64(owner);
-        QList<QPair<QString, QByteArray>> formats;
-        for (const QString &format : data->formats()) {
-            if (format == QLatin1String("application/x-qt-image"))
-                continue;
-            const QByteArray bytes = data->data(format);
-            if (!bytes.isEmpty())
-                formats.append({format, bytes});
+    settleHandOff();
+    if (!keeperHoldsOurs()) {
+        if (!m_owner->owns() || !m_held)
+            return;
+        if (!m_keeper || !m_keeper->connected()) {
+            qCWarning(lcPasteboard) << "quitting with no keeper to hold the clipboard: the clipboard is lost";
+            return;
         }
-        out << formats;
+        // A keeper that answers late or never keeps nobody waiting for long; a clipboard manager is
+        // the keeper's to ask, once the program is gone.
+        const quint64 generation = m_keeper->hand(formatsOf(*m_held), m_owner->window());
+        const auto answer = m_keeper->waitForAnswer(generation, keeperTakeOverWaitMs);
+        if (!answer || !answer->held) {
+            qCWarning(lcPasteboard) << "the clipboard keeper did not take the clipboard: it is lost";
+            return;
+        }
     }
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    const QByteArray path = keeper.toLocal8Bit();
-    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[0]);
-    if (spawned != 0) {
-        ::close(pipeEnds[1]);
-        qCWarning(lcPasteboard) << "the clipboard keeper could not start: the clipboard is lost";
-        return 0;
-    }
-    // A keeper that died early must not end this program with SIGPIPE.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    qsizetype written = 0;
-    while (written < payload.size()) {
-        const ssize_t n =
-            ::write(pipeEnds[1], payload.constData() + written, size_t(payload.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(pipeEnds[1]);
-    std::signal(SIGPIPE, previous);
-    qCInfo(lcPasteboard) << "quitting: the clipboard goes to the keeper, pid" << pid;
-    return pid;
+    qCInfo(lcPasteboard) << "quitting: the clipboard goes to the keeper, pid" << m_keeper->keeperPid();
 }

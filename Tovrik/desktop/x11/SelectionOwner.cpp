@@ -96,7 +96,7 @@ struct SelectionOwner::Loop
     std::map<QByteArray, Atom> atoms;
 
     void dispatch(XEvent &event);
-    quint64 own(std::vector<Target> targets);
+    quint64 own(std::vector<Target> targets, std::optional<Window> onlyFrom);
     std::optional<Time> serverTime();
     std::vector<Served> intern(std::vector<Target> targets);
     void noteChange(Time time)
@@ -182,11 +182,39 @@ SelectionOwner::~SelectionOwner()
     }
 }
 
-quint64 SelectionOwner::own(std::vector<Target> targets)
+std::vector<SelectionOwner::Target>
+SelectionOwner::targetsOf(const QList<QPair<QString, QByteArray>> &formats,
+                          QHash<QByteArray, QString> *formatOf)
+{
+    std::vector<Target> targets;
+    QHash<QByteArray, QString> seen;
+    auto add = [&](const QByteArray &name, const QByteArray &type, QByteArray bytes, const QString &format) {
+        if (seen.contains(name))
+            return;
+        targets.push_back({name, type, std::make_shared<const QByteArray>(std::move(bytes))});
+        seen.insert(name, format);
+    };
+    for (const auto &[format, bytes] : formats) {
+        const QByteArray name = format.toUtf8();
+        if (format == QLatin1String("text/plain")) {
+            add("UTF8_STRING", "UTF8_STRING", bytes, format);
+            add(name, name, bytes, format);
+            add("STRING", "STRING", QString::fromUtf8(bytes).toLatin1(), format);
+            add("TEXT", "UTF8_STRING", bytes, format);
+        } else {
+            add(name, name, bytes, format);
+        }
+    }
+    if (formatOf)
+        *formatOf = std::move(seen);
+    return targets;
+}
+
+quint64 SelectionOwner::own(std::vector<Target> targets, std::optional<unsigned long> onlyFrom)
 {
     std::unique_lock lock(m_mutex);
     const quint64 request = ++m_requests;
-    m_request.emplace(request, std::move(targets));
+    m_request.emplace(Request{request, std::move(targets), onlyFrom});
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
     if (!m_answered.wait_for(lock, ownAnswerWait,
@@ -222,7 +250,7 @@ void SelectionOwner::run()
             m_answered.notify_all();
             return;
         }
-        std::optional<std::pair<quint64, std::vector<Target>>> request;
+        std::optional<Request> request;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -230,10 +258,10 @@ void SelectionOwner::run()
             request = std::exchange(m_request, std::nullopt);
         }
         if (request) {
-            const quint64 ownership = loop.own(std::move(request->second));
+            const quint64 ownership = loop.own(std::move(request->targets), request->onlyFrom);
             {
                 std::lock_guard lock(m_mutex);
-                m_answer.emplace(request->first, ownership);
+                m_answer.emplace(request->number, ownership);
             }
             m_answered.notify_all();
             continue;
@@ -335,7 +363,7 @@ std::vector<Served> SelectionOwner::Loop::intern(std::vector<Target> targets)
     return result;
 }
 
-quint64 SelectionOwner::Loop::own(std::vector<Target> targets)
+quint64 SelectionOwner::Loop::own(std::vector<Target> targets, std::optional<Window> onlyFrom)
 {
     std::vector<Served> next = intern(std::move(targets));
     const auto giveUp = Steady::now() + milliseconds(laterStampWaitMs);
@@ -352,7 +380,24 @@ quint64 SelectionOwner::Loop::own(std::vector<Target> targets)
             break;
         ::poll(nullptr, 0, 1);
     }
-    XSetSelectionOwner(display, clipboard, window, *stamp);
+    if (onlyFrom) {
+        // Nobody else changes the clipboard between the look and the take.
+        XGrabServer(display);
+        const Window owner = XGetSelectionOwner(display, clipboard);
+        const bool free = owner == None || owner == *onlyFrom || owner == window;
+        if (free)
+            XSetSelectionOwner(display, clipboard, window, *stamp);
+        XUngrabServer(display);
+        XFlush(display);
+        if (!free) {
+            owns->store(false);
+            served.clear();
+            qCInfo(lcSelectionOwner) << "the clipboard has a newer owner: it was not taken";
+            return 0;
+        }
+    } else {
+        XSetSelectionOwner(display, clipboard, window, *stamp);
+    }
     if (XGetSelectionOwner(display, clipboard) != window) {
         // A newer copy came first; it stays.
         owns->store(false);

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
@@ -45,9 +49,16 @@ public:
     SelectionOwner(const SelectionOwner &) = delete;
     SelectionOwner &operator=(const SelectionOwner &) = delete;
 
+    // The targets a clipboard's formats are offered under: text also under X's own names for text
+    // (UTF8_STRING, STRING in Latin-1, TEXT answered in UTF-8), as X programs ask for it; any other
+    // format under its own name. `formatOf`, when given, learns which format each target comes from.
+    static std::vector<Target> targetsOf(const QList<QPair<QString, QByteArray>> &formats,
+                                         QHash<QByteArray, QString> *formatOf = nullptr);
+
     // Takes the clipboard with these targets: the ownership's number, or 0 when the clipboard is
-    // not ours (a newer copy came first, or the server did not answer).
-    quint64 own(std::vector<Target> targets);
+    // not ours (a newer copy came first, or the server did not answer). With `onlyFrom`, the
+    // clipboard is taken only while that window or nobody holds it, checked and taken in one step.
+    quint64 own(std::vector<Target> targets, std::optional<unsigned long> onlyFrom = std::nullopt);
     // Whether the clipboard is still ours: false from the moment another program took it.
     bool owns() const { return m_owns; }
     // The window that holds the clipboard while it is ours.
@@ -74,7 +85,13 @@ private:
     std::condition_variable m_answered;
     // Numbered, so that an answer that came too late is never taken for the next request's.
     quint64 m_requests = 0;
-    std::optional<std::pair<quint64, std::vector<Target>>> m_request;
+    struct Request
+    {
+        quint64 number = 0;
+        std::vector<Target> targets;
+        std::optional<unsigned long> onlyFrom;
+    };
+    std::optional<Request> m_request;
     std::optional<std::pair<quint64, quint64>> m_answer;
     bool m_stopping = false;
     // The X server went away: the thread has ended, and no request is answered any more.

@@ -71,7 +71,10 @@ TEST_F(SafeUnpackTest, UnpacksFilesFoldersAndInsideLinks)
                                                     {"./bin/tovrik", AE_IFREG, "program", nullptr, 04755},
                                                     {"share/doc/README", AE_IFREG, "hello"},
                                                     {"share/doc/latest", AE_IFLNK, {}, "README"},
-                                                    {"bin/docs", AE_IFLNK, {}, "../share/doc"}}),
+                                                    {"bin/docs", AE_IFLNK, {}, "../share/doc"},
+                                                    // A link through a link that stays inside.
+                                                    {"lib", AE_IFLNK, {}, "share"},
+                                                    {"bin/manual", AE_IFLNK, {}, "../lib/doc/README"}}),
                                            target());
     ASSERT_TRUE(result) << result.error().toStdString();
     QFile program(target() + "/bin/tovrik");
@@ -82,17 +85,31 @@ TEST_F(SafeUnpackTest, UnpacksFilesFoldersAndInsideLinks)
     EXPECT_EQ(QFile::permissions(program.fileName()) & QFile::ExeOther, QFile::ExeOther);
     EXPECT_EQ(QFileInfo(target() + "/share/doc/latest").symLinkTarget(),
               QFileInfo(target() + "/share/doc/README").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(target() + "/bin/manual").canonicalFilePath(),
+              QFileInfo(target() + "/share/doc/README").canonicalFilePath());
 }
 
 struct RefusedCase
 {
     const char *name;
     std::vector<Member> members;
+    SafeUnpack::Limits limits{};
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *os)
 {
     *os << c.name;
+}
+
+// Limits small enough for a test to go past them in a few kilobytes.
+constexpr SafeUnpack::Limits smallLimits{.entrySize = 400 << 10, .totalSize = 1 << 20, .entries = 100};
+
+std::vector<Member> totalOverLimit()
+{
+    std::vector<Member> members;
+    for (const char *name : {"one", "two", "three"})
+        members.push_back({name, AE_IFREG, "x", nullptr, 0644, smallLimits.entrySize});
+    return members;
 }
 
 class RefusedArchive : public SafeUnpackTest, public ::testing::WithParamInterface<RefusedCase>
@@ -101,7 +118,7 @@ class RefusedArchive : public SafeUnpackTest, public ::testing::WithParamInterfa
 
 TEST_P(RefusedArchive, IsRefusedAndWritesNothingOutside)
 {
-    const auto result = SafeUnpack::unpack(archive(GetParam().members), target());
+    const auto result = SafeUnpack::unpack(archive(GetParam().members), target(), GetParam().limits);
     EXPECT_FALSE(result);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("versions/escaped")));
@@ -118,8 +135,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"writeThroughALink", {{"lib", AE_IFLNK, {}, "bin"}, {"bin", AE_IFDIR}, {"lib/x"}}},
         RefusedCase{"hardLink", {{"a"}, {"b", AE_IFREG, {}, "a"}}},
         RefusedCase{"characterDevice", {{"dev/tty", AE_IFCHR}}}, RefusedCase{"fifo", {{"pipe", AE_IFIFO}}},
-        RefusedCase{"oversizeEntry", {{"huge", AE_IFREG, "x", nullptr, 0644, SafeUnpack::maxEntrySize + 1}}}),
+        RefusedCase{"oversizeEntry", {{"huge", AE_IFREG, "x", nullptr, 0644, SafeUnpack::maxEntrySize + 1}}},
+        // Each text stays inside on its own; together E leads to the folder above.
+        RefusedCase{"linkThroughALink", {{"L", AE_IFLNK, {}, "."}, {"E", AE_IFLNK, {}, "L/.."}}},
+        RefusedCase{"linkLedOutByALaterLink", {{"E", AE_IFLNK, {}, "X/.."}, {"X", AE_IFLNK, {}, "."}}},
+        RefusedCase{"linkLoop", {{"a", AE_IFLNK, {}, "b"}, {"b", AE_IFLNK, {}, "a"}}},
+        RefusedCase{"linkLeadingNowhere", {{"bin/docs", AE_IFLNK, {}, "../share/doc"}}},
+        // Every entry under the entry limit, the three together over the total.
+        RefusedCase{"totalSize", totalOverLimit(), smallLimits}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SafeUnpackTest, SizesOverTheLimitAreRefusedBeforeAnythingIsWritten)
+{
+    EXPECT_FALSE(SafeUnpack::unpack(archive(totalOverLimit()), target(), smallLimits));
+    EXPECT_FALSE(QFileInfo::exists(target() + "/one"));
+    EXPECT_FALSE(QFileInfo::exists(target() + "/two"));
+}
 
 TEST_F(SafeUnpackTest, GarbageIsAnErrorNotACrash)
 {

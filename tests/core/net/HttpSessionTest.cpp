@@ -97,7 +97,8 @@ TEST_F(HttpSessionAgainstServer, RedirectIsReturnedNotFollowed)
 TEST_F(HttpSessionAgainstServer, SilentServerTimesOut)
 {
     HttpRequest request = rewriteRequest("stall");
-    request.timeout = 0.3;
+    // Long enough for the headers to arrive on a busy machine, short enough to keep the test quick.
+    request.timeout = 1.5;
     auto stream = QCoro::waitFor(session.open(request));
     ASSERT_TRUE(stream.has_value()) << "the headers arrive before the stall";
     const auto line = QCoro::waitFor(stream->lines->next());

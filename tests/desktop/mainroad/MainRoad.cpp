@@ -127,7 +127,9 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     road->m_environment = environment;
     road->m_program.setProcessEnvironment(environment);
     road->m_program.setProcessChannelMode(QProcess::MergedChannels);
-    road->m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    road->m_programPath =
+        options.program.isEmpty() ? QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik") : options.program;
+    road->m_program.start(road->m_programPath, {});
     const QString started =
         options.waitForKeyTap ? QStringLiteral("key tap started") : QStringLiteral("tray icon");
     if (!road->waitForLog(started, 0, kStartTimeoutMs))
@@ -143,14 +145,20 @@ MainRoad::~MainRoad()
     // A failure under load is seldom seen twice: its program's log goes with the test's output.
     if (testFailed() && testFailed()())
         std::fprintf(stderr, "The program's log:\n%s\n", qPrintable(programLog()));
-    // The clipboard keeper the program left behind at its quit is the test's to stop too.
-    static const QRegularExpression keeper(QStringLiteral("goes to the keeper, pid (\\d+)"));
+    // The clipboard keeper the program started, which outlives it while it holds the clipboard, is
+    // the test's to stop too.
+    static const QRegularExpression keeper(QStringLiteral("keeper(?: runs)?, pid (\\d+)"));
     for (auto it = keeper.globalMatch(programLog()); it.hasNext();) {
         const QString pid = it.next().captured(1);
         QFile name(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
         if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("tovrik-clipboar"))
             ::kill(pid_t(pid.toLongLong()), SIGTERM);
     }
+}
+
+QString MainRoad::preferencesFile() const
+{
+    return m_home.path() + QStringLiteral("/config/app.tovrik.Tovrik/preferences.json");
 }
 
 MainRoad::Ending MainRoad::waitForProgramEnd(int timeoutMs)
@@ -264,7 +272,7 @@ bool MainRoad::restartProgram(QString *error)
     m_log.clear();
     m_program.setProcessEnvironment(m_environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(QStringLiteral(TOVRIK_BINARY_DIR "/Tovrik/tovrik"), {});
+    m_program.start(m_programPath, {});
     if (waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
         return true;
     if (error)

@@ -40,6 +40,8 @@ public:
         // The address the program is given, made from the server's (e.g. a proxy in front of the
         // server); the server's own when not set.
         std::function<QUrl(const QUrl &server)> programServer;
+        // The program to run; the one in the build folder when empty (e.g. an installed copy).
+        QString program;
         // More keys of the program's Info file (e.g. a crash-report address).
         QJsonObject extraInfo;
         // The X display the program runs on (e.g. a server the test kills); the session's when empty.
@@ -56,6 +58,8 @@ public:
     static std::function<bool()> &testFailed();
 
     qint64 programPid() const { return m_program.processId(); }
+    // The program's preferences file (it may not exist yet).
+    QString preferencesFile() const;
     QUrl serverURL() const { return m_serverURL; }
 
     // Everything the program logged so far (its info lines included).
@@ -98,6 +102,7 @@ private:
     QTemporaryDir m_home;
     QProcess m_server;
     QProcess m_program;
+    QString m_programPath;
     QProcessEnvironment m_environment;
     QString m_log;
     QUrl m_serverURL;

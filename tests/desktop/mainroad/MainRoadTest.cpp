@@ -14,8 +14,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -24,9 +26,11 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <optional>
 
 // Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -369,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A right double tap has corrected a Qt field and the user's clipboard (the text and the private
 // format) is back, held by the program: what its quit must not lose. Null (with a failure added)
 // when the job did not get there.
-std::unique_ptr<Desk> deskAfterAJob()
+std::unique_ptr<Desk> deskAfterAJob(const MainRoad::Options &options = {})
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt);
+    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
     if (!desk)
         return nullptr;
     setUserClipboard(*desk->road);
@@ -538,11 +542,13 @@ private:
 TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
 {
     ASSERT_FALSE(clipboardManagerRuns());
+    // Watching from before the job: the keeper may take the user's clipboard over as soon as the
+    // job is done.
+    ClipboardOwners owners;
+    ASSERT_TRUE(owners.ok());
     auto desk = deskAfterAJob();
     ASSERT_TRUE(desk);
 
-    ClipboardOwners owners;
-    ASSERT_TRUE(owners.ok());
     EXPECT_TRUE(desk->road->stopProgram());
     const QString log = desk->road->programLog();
     const qint64 keeper = keeperPid(log);
@@ -554,6 +560,109 @@ TEST(MainRoad, QuittingWithoutAClipboardManagerLeavesTheClipboardToTheKeeper)
     ASSERT_TRUE(keeperTime) << "the keeper's taking of the clipboard was never announced";
     ASSERT_TRUE(owners.takeAt(*keeperTime)) << "the newer copy did not take the clipboard";
     EXPECT_TRUE(waitUntil([&] { return !processAlive(keeper); }, 20000));
+    if (processAlive(keeper))
+        ::kill(pid_t(keeper), SIGKILL);
+}
+
+// The program as `cmake --install` lays it out (in a temporary folder, through DESTDIR) finds its
+// own keeper where it was installed: the user's clipboard outlives the installed program too.
+TEST(MainRoad, TheInstalledProgramLeavesTheClipboardToItsInstalledKeeper)
+{
+    ASSERT_FALSE(clipboardManagerRuns());
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), root.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(TOVRIK_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(TOVRIK_BINARY_DIR), QStringLiteral("--prefix"),
+                   QStringLiteral("/usr")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    MainRoad::Options options;
+    options.program = root.filePath(QStringLiteral("usr/bin/tovrik"));
+    auto desk = deskAfterAJob(options);
+    ASSERT_TRUE(desk);
+    EXPECT_TRUE(desk->road->stopProgram());
+    const QString log = desk->road->programLog();
+    const qint64 keeper = keeperPid(log);
+    ASSERT_GT(keeper, 0) << log.toStdString();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(keeper)).canonicalFilePath(),
+              QFileInfo(root.filePath(QStringLiteral("usr/libexec/tovrik/tovrik-clipboard-keeper")))
+                  .canonicalFilePath());
+    EXPECT_TRUE(userClipboardIsBack(20000));
+}
+
+// The process that holds the clipboard, by the _NET_WM_PID of its owner window; 0 when none tells.
+qint64 clipboardOwnerPid()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    qint64 pid = 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char *data = nullptr;
+    if (owner != None &&
+        XGetWindowProperty(display, owner, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = qint64(reinterpret_cast<unsigned long *>(data)[0]);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return pid;
+}
+
+// Every format the clipboard offers now, with its bytes.
+std::map<QString, QByteArray> clipboardFormats()
+{
+    std::map<QString, QByteArray> formats;
+    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
+        for (const QString &format : data->formats())
+            formats[format] = data->data(format);
+    return formats;
+}
+
+// A program that is killed (as the out-of-memory killer or a crash ends it) after a job leaves the
+// user's clipboard behind, every format of it: the user's copy came back from a process that
+// outlives the program, not from the program. The application the user copied from no longer holds
+// it (the job's copy took it), so nothing else could serve it.
+TEST(MainRoad, KillingTheProgramAfterAJobKeepsTheUsersClipboard)
+{
+    auto desk = deskAfterAJob();
+    ASSERT_TRUE(desk);
+    const QRegularExpressionMatch runs =
+        QRegularExpression(QStringLiteral("the clipboard keeper runs, pid (\\d+)"))
+            .match(desk->road->programLog());
+    ASSERT_TRUE(runs.hasMatch()) << desk->road->programLog().toStdString();
+    const qint64 keeper = runs.captured(1).toLongLong();
+    // Shortly after the job, away from its timed steps, the keeper takes the user's clipboard over.
+    EXPECT_TRUE(waitUntil([&] { return clipboardOwnerPid() == keeper; }, 20000))
+        << "the clipboard's owner is pid " << clipboardOwnerPid();
+    const std::map<QString, QByteArray> before = clipboardFormats();
+    ASSERT_TRUE(before.count(kPrivateFormat)) << "the user's clipboard was not whole before the kill";
+
+    desk->road->killProgram();
+    ASSERT_FALSE(desk->road->programRunning());
+    EXPECT_TRUE(userClipboardIsBack(20000));
+    const std::map<QString, QByteArray> after = clipboardFormats();
+    for (const auto &[format, bytes] : before) {
+        const auto kept = after.find(format);
+        EXPECT_TRUE(kept != after.end() && kept->second == bytes)
+            << "lost or changed: " << format.toStdString();
+    }
+    // The keeper holds the clipboard until someone copies something else; then it is of no more use.
+    EXPECT_TRUE(processAlive(keeper));
+    ClipboardOwners newer;
+    ASSERT_TRUE(newer.ok());
+    ASSERT_TRUE(newer.takeAt(CurrentTime)) << "the newer copy did not take the clipboard";
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(keeper); }, 20000)) << "the keeper stayed";
     if (processAlive(keeper))
         ::kill(pid_t(keeper), SIGKILL);
 }

@@ -84,7 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QWidget *window = tour->controller->window())
+        if (QWidget *window = tour->controller ? tour->controller->window() : nullptr)
             window->close();
         tour.reset();
     }
@@ -258,6 +258,20 @@ TEST_F(TourWindowTest, ClosingTheWindowRemembersTheTourWasSeen)
     // The next opening starts afresh.
     controller().show();
     EXPECT_EQ(demo().screen(), Screen::welcome);
+}
+
+// The program going away with the tour still open (its controller goes with it) closes the tour as
+// the close button does, and only once.
+TEST_F(TourWindowTest, GoingAwayWithTheTourOpenRemembersTheTourWasSeen)
+{
+    controller().continueTour();
+    int closes = 0;
+    QObject::connect(tour->controller.get(), &WelcomeWindowController::windowChanged, [&] { ++closes; });
+    tour->controller.reset();
+    EXPECT_TRUE(tour->preferences.welcomeSeen());
+    Preferences reread(std::make_shared<UserDefaults>(tour->preferencesFile()));
+    EXPECT_TRUE(reread.welcomeSeen());
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace
