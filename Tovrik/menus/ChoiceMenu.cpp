@@ -77,6 +77,9 @@ QString entryIdentifier(const Rewrite &entry)
 QMenu *build(const QList<Rewrite> &entries, TriggerSide side)
 {
     auto menu = new NumberedMenu;
+    // The screen reader says the menu's name as it opens; a section header alone is not read.
+    menu->setTitle(title(side));
+    menu->setAccessibleName(title(side));
     menu->addSection(title(side));
     for (int i = 0; i < entries.size(); ++i) {
         if (i == numberKeyCount)
@@ -128,7 +131,18 @@ QCoro::Task<std::optional<Rewrite>> pick(QList<Rewrite> entries, TriggerSide sid
 
     const ScreenRect visible = screens.visibleFrameFor(anchor).value_or(anchor);
     const ScreenPoint origin = MenuPlacement::origin(menu->sizeHint().height(), anchor, visible);
+    // The first entry is where the keys (and a screen reader) start; a menu that opens on nothing
+    // leaves the screen reader silent.
+    QAction *first = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->property("tovrikTag").isValid()) {
+            first = action;
+            break;
+        }
+    }
     menu->popup(screens.toDesktop(origin));
+    if (first)
+        menu->setActiveAction(first);
     qCInfo(lcMenu) << "hold menu shown with" << entries.size() << "entries";
     co_await closed->wait();
     autoTimer.stop();

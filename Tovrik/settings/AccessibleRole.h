@@ -13,5 +13,13 @@ namespace AccessibleRole {
 void set(QWidget *widget, QAccessible::Role role, bool ignoreChildren = true);
 // Keeps a drawn text (a row's label whose status says it again) away from the screen reader.
 void hide(QWidget *widget);
+// A drawing that only decorates (a symbol, dots, artwork): a pane with no name and no children,
+// which screen readers pass over.
+void decorate(QWidget *widget);
+// A drawn text that a screen reader reads through the text interface, as it reads a label's.
+void setText(QWidget *widget, const QString &text);
+// A tooltip for the pointer only. Qt reads a widget's tooltip as its accessible description, so a
+// tooltip that repeats the name would be heard twice.
+void setPointerToolTip(QWidget *widget, const QString &text);
 
 } // namespace AccessibleRole

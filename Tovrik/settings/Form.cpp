@@ -1,6 +1,7 @@
 #include "Tovrik/settings/Form.h"
 
 #include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/settings/AccessibleRole.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,6 +66,9 @@ FormSection::FormSection(const QString &header, QWidget *parent) : QWidget(paren
     m_header->setVisible(!header.isEmpty());
     column->addWidget(m_header);
     m_box = new SectionBox(this);
+    // A group named by its header: a plain frame reads to a screen reader as a window of its own.
+    AccessibleRole::set(m_box, QAccessible::Grouping, false);
+    m_box->setAccessibleName(header);
     m_rows = new QVBoxLayout(m_box);
     m_rows->setContentsMargins(rowPadding * 1.5, rowPadding, rowPadding * 1.5, rowPadding);
     m_rows->setSpacing(rowPadding);

@@ -126,7 +126,7 @@ LiningSwatchButton::LiningSwatchButton(Lining lining, QWidget *parent)
     setAutoExclusive(true);
     setFocusPolicy(Qt::TabFocus);
     setText(liningTitle(lining));
-    setToolTip(liningTitle(lining));
+    AccessibleRole::setPointerToolTip(this, liningTitle(lining));
     setAccessibleName(liningTitle(lining));
     setCursor(Qt::PointingHandCursor);
 }

@@ -1,6 +1,7 @@
 #include "Tovrik/settings/MenuArrangementSections.h"
 
 #include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/SettingsSymbols.h"
 #include "Tovrik/settings/StatusLabel.h"
 
@@ -195,6 +196,7 @@ void MenuArrangementSections::rebuild()
     m_hidden->setVisible(!hidden.empty());
     m_hiddenToggle->setText(m_texts.hidden + QStringLiteral(" (") + QString::number(hidden.size()) +
                             QStringLiteral(")"));
+    m_hidden->box()->setAccessibleName(m_texts.hidden);
     m_hiddenToggle->setArrowType(m_showsHidden ? Qt::DownArrow : Qt::RightArrow);
     m_hidden->clearRows();
     if (m_showsHidden) {
@@ -259,7 +261,7 @@ QWidget *MenuArrangementSections::makeRow(int entry, const Positions &arrangemen
             button->setObjectName(QStringLiteral("%1:%2").arg(offset < 0 ? "up" : "down").arg(entry));
             button->setAutoRaise(true);
             button->setIcon(SettingsSymbols::icon(symbol, palette().color(QPalette::WindowText)));
-            button->setToolTip(title);
+            AccessibleRole::setPointerToolTip(button, title);
             button->setAccessibleName(title);
             button->setEnabled(enabled);
             connect(button, &QToolButton::clicked, this, [this, entry, offset] {

@@ -2,6 +2,7 @@
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/RunningApplications.h"
+#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/AccountSettings.h"
 #include "Tovrik/settings/GeneralSettings.h"
 #include "Tovrik/settings/RewriteSettings.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,9 +37,11 @@ QCoro::Task<void> refreshAccount(QPointer<AccountController> controller)
         controller->refresh();
 }
 
-QScrollArea *scrolling(QWidget *form)
+// The tab's content; it takes a Tab stop of its own (the keys scroll it), so it is named after the tab.
+QScrollArea *scrolling(QWidget *form, const QString &name)
 {
     auto *area = new QScrollArea;
+    area->setAccessibleName(name);
     area->setWidget(form);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -53,6 +57,8 @@ SettingsWindow::SettingsWindow(AppServices &services, std::unique_ptr<RunningApp
 {
     setWindowTitle(tr("Tovrik Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A window, named by its title, as the desktop's screen readers expect of a top-level window.
+    AccessibleRole::set(this, QAccessible::Window, false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
     m_tabs = new QTabWidget(this);
@@ -63,20 +69,23 @@ SettingsWindow::SettingsWindow(AppServices &services, std::unique_ptr<RunningApp
     GeneralSettings::Inputs general{
         services.preferences,          services.loginItem,   services.accessibility, running.get(),
         AppVersion::current().display, services.showWelcome, services.requestTrust};
-    m_tabs->addTab(scrolling(new GeneralSettings(general)),
+    m_tabs->addTab(scrolling(new GeneralSettings(general), tr("General")),
                    SettingsSymbols::icon(QStringLiteral("gearshape"), symbols), tr("General"));
-    m_tabs->addTab(scrolling(new TranslateSettings(services.preferences)),
+    m_tabs->addTab(scrolling(new TranslateSettings(services.preferences), tr("Translate")),
                    SettingsSymbols::icon(QStringLiteral("globe"), symbols), tr("Translate"));
-    m_tabs->addTab(scrolling(new RewriteSettings(services.preferences)),
+    m_tabs->addTab(scrolling(new RewriteSettings(services.preferences), tr("Rewrite")),
                    SettingsSymbols::icon(QStringLiteral("pencil.line"), symbols), tr("Rewrite"));
-    m_tabs->addTab(scrolling(new AccountSettings(services.account, services.preferences)),
+    m_tabs->addTab(scrolling(new AccountSettings(services.account, services.preferences), tr("Account")),
                    SettingsSymbols::icon(QStringLiteral("person.crop.circle"), symbols), tr("Account"));
     m_tabs->tabBar()->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         fitToTab();
         releaseTabFocus();
     });
-    setFixedWidth(width);
+    // Every tab's title is shown whole: a narrow window grows instead of cutting them.
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    setMinimumHeight(200);
     // Adopted last, so it is deleted after the tabs that read it.
     if (running)
         running.release()->setParent(this);
@@ -137,20 +146,39 @@ void SettingsWindow::refreshLoginItem()
     m_services.loginItem.setStatus(m_services.loginItem.readStatus());
 }
 
+int SettingsWindow::neededWidth() const
+{
+    // The described width, or more when a larger font needs it: the whole tab bar, and every
+    // tab's form at its smallest beside the scroll bar.
+    int needed = std::max(width, m_tabs->tabBar()->sizeHint().width());
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (auto *area = qobject_cast<QScrollArea *>(m_tabs->widget(i)))
+            needed = std::max(needed, area->widget()->minimumSizeHint().width() +
+                                          area->verticalScrollBar()->sizeHint().width());
+    }
+    return needed;
+}
+
 void SettingsWindow::fitToTab()
 {
     auto *area = qobject_cast<QScrollArea *>(m_tabs->currentWidget());
     if (!area)
         return;
+    setMinimumWidth(neededWidth());
+    // A width the user chose is kept; the first showing takes the needed one.
+    const int across = m_sized ? std::max(QWidget::width(), minimumWidth()) : minimumWidth();
+    m_sized = true;
+    const int formWidth = across - area->verticalScrollBar()->sizeHint().width();
     const int chrome = m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top() + 2;
-    int height = m_tabs->currentIndex() == 1                 ? translateHeight
-                 : area->widget()->heightForWidth(width) > 0 ? area->widget()->heightForWidth(width)
-                                                             : area->widget()->sizeHint().height();
-    if (m_tabs->currentIndex() != 1)
-        height += chrome;
+    // The Translate form is described as 620 tall; the others keep their natural height.
+    int height = m_tabs->currentIndex() == 1                     ? translateHeight
+                 : area->widget()->heightForWidth(formWidth) > 0 ? area->widget()->heightForWidth(formWidth)
+                                                                 : area->widget()->sizeHint().height();
+    height += chrome;
     if (const QScreen *screen = this->screen())
         height = std::min(height, screen->availableGeometry().height() - 60);
-    setFixedHeight(height);
+    // The window follows the tab shown and stays resizable; what does not fit scrolls.
+    resize(across, height);
 }
 
 bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)

@@ -13,10 +13,11 @@ class RewriteSettings;
 class RunningApplications;
 class TranslateSettings;
 
-// The settings window: four tabs (General, Translate, Rewrite, Account), 460 wide, its height
-// following the tab shown. Each time it comes on screen it asks the server for the account's
-// state and reads the launch-at-login status again; the status is read again whenever the program
-// becomes active, so a change made in the desktop's startup settings shows on return.
+// The settings window: four tabs (General, Translate, Rewrite, Account), 460 wide (wider when the
+// font needs it), its height following the tab shown; the user may make it larger. Each time it comes on
+// screen it asks the server for the account's state and reads the launch-at-login status again; the status is
+// read again whenever the program becomes active, so a change made in the desktop's startup settings shows on
+// return.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     void present();
 
     static constexpr int width = 460;
+    // The Translate form's height, under the tab bar.
     static constexpr int translateHeight = 620;
 
 protected:
@@ -42,10 +44,12 @@ protected:
 private:
     void closePopups();
     void fitToTab();
+    int neededWidth() const;
     void releaseTabFocus();
     void refreshLoginItem();
 
     AppServices &m_services;
     QTabWidget *m_tabs;
     bool m_keyboardSwitch = false;
+    bool m_sized = false;
 };

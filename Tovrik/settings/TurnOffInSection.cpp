@@ -140,7 +140,7 @@ void TurnOffInSection::rebuild()
         removeButton->setIcon(
             SettingsSymbols::icon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText)));
         const QString title = tr("Remove %1").arg(info.name);
-        removeButton->setToolTip(title);
+        AccessibleRole::setPointerToolTip(removeButton, title);
         removeButton->setAccessibleName(title);
         connect(removeButton, &QToolButton::clicked, this, [this, identifier] { remove(identifier); });
         row->addWidget(removeButton);

@@ -1,5 +1,7 @@
 #include "Tovrik/tour/TourSymbol.h"
 
+#include "Tovrik/settings/AccessibleRole.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -143,6 +145,8 @@ TourSymbolView::TourSymbolView(QString name, QColor color, int size, QWidget *pa
     : QWidget(parent), m_name(std::move(name)), m_color(color)
 {
     setFixedSize(size, size);
+    // Every symbol stands beside a text that says the same, or decorates.
+    AccessibleRole::decorate(this);
 }
 
 void TourSymbolView::set(const QString &name, const QColor &color)

@@ -1,5 +1,7 @@
 #include "Tovrik/tour/WelcomeHero.h"
 
+#include "Tovrik/settings/AccessibleRole.h"
+
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QEvent>
@@ -348,8 +350,7 @@ WelcomeHero::WelcomeHero(Lining lining, bool plays, bool reduceMotion, QWidget *
     m_state.lining = lining;
     m_state.isDark = isDark();
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Decorative: no accessible name, so screen readers pass over it.
-    setAccessibleName(QString());
+    AccessibleRole::decorate(this);
     setFocusPolicy(Qt::NoFocus);
     if (plays)
         play();

@@ -4,10 +4,10 @@
 #include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
-#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "TovrikCore/tour/TourTexts.h"
 
 #include <QEvent>
@@ -19,6 +19,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -83,15 +85,25 @@ public:
         setMinimumHeight(int(KeyCap::size(this, row.line).height()) + 2);
     }
     QSize sizeHint() const override { return QSize(500, int(KeyCap::size(this, m_row.line).height()) + 2); }
+    // The line is drawn on one line: the row is never narrower than the caps' column and the line.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(int(std::ceil(capColumn() + 12 + fontMetrics().horizontalAdvance(m_row.line))) + 1,
+                     minimumHeight());
+    }
 
 protected:
+    double capColumn() const
+    {
+        return std::max({72.0, KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::left)).width(),
+                         KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::right)).width()});
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         const QString cap = ShiftKey::keycapLabel(m_row.side);
-        const double column =
-            std::max({72.0, KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::left)).width(),
-                      KeyCap::size(this, ShiftKey::keycapLabel(TriggerSide::right)).width()});
+        const double column = capColumn();
         const QSizeF capSize = KeyCap::size(this, cap);
         KeyCap::paint(painter, QRectF(QPointF(0, 1), capSize), cap, this);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -134,6 +146,8 @@ public:
         : QWidget(parent), m_controller(controller)
     {
         setFixedSize(4 * 8 + 3 * 6 + 2, 10);
+        // The step's title already says where the tour is.
+        AccessibleRole::decorate(this);
     }
     void set(int current, bool done)
     {
@@ -191,7 +205,7 @@ public:
             return;
         m_text = text;
         m_rtl = rtl;
-        setAccessibleDescription(text);
+        AccessibleRole::setText(this, text);
         update();
         report();
     }
@@ -425,8 +439,7 @@ public:
         auto *caption = TourLook::paragraph(TourTexts::keyCaption(screen), this, true);
         caption->setFont(TourLook::calloutFont(this));
         caption->setAlignment(Qt::AlignHCenter);
-        AccessibleRole::set(caption, QAccessible::Graphic); // read as part of the drawing, not on its own
-        caption->setAccessibleName(QString());
+        AccessibleRole::decorate(caption); // the drawing's own value says which key is marked
         drawing->addWidget(caption);
         layout->addLayout(drawing);
 

@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace TourLook {
 
 QFont titleFont(const QWidget *widget)
@@ -115,7 +117,6 @@ bool reduceMotion()
 WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller)
 {
-    setFixedSize(600, 564);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -327,4 +328,21 @@ void WelcomeView::refresh()
         applyTint();
     if (m_screen)
         m_screen->refresh();
+    fitWindow();
+}
+
+void WelcomeView::fitWindow()
+{
+    // 600 by 564 at the usual font; a larger font, or a longer text in another language, makes
+    // the window grow to hold the screen whole rather than cut it. The user may make it larger.
+    QWidget *window = this->window();
+    layout()->activate();
+    const QSize least = layout()->totalMinimumSize();
+    const int across = std::max({describedSize.width(), least.width(), window == this ? 0 : window->width()});
+    const int down =
+        std::max(describedSize.height(),
+                 layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(across) : least.height());
+    window->setMinimumSize(std::max(describedSize.width(), least.width()), down);
+    if (window->width() < across || window->height() < down)
+        window->resize(std::max(window->width(), across), std::max(window->height(), down));
 }

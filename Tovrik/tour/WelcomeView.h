@@ -28,6 +28,8 @@ public:
 // user's lining. Holds no state of its own.
 class WelcomeView final : public QWidget
 {
+    static constexpr QSize describedSize{600, 564};
+
     Q_OBJECT
 public:
     WelcomeView(WelcomeWindowController &controller, QWidget *parent = nullptr);
@@ -43,6 +45,7 @@ protected:
 private:
     void rebuild();
     void refresh();
+    void fitWindow();
     void applyTint();
 
     WelcomeWindowController &m_controller;

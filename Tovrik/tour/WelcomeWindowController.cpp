@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -42,9 +43,9 @@ public:
     bool isRunning() const override { return false; }
 };
 
-// The tour window: a fixed-size top-level window whose own events (keys, modifier changes, clicks,
-// drags, scrolls) go to the controller before the views get them unchanged, and whose closing goes
-// through the controller.
+// The tour window: a top-level window, as large as its screen needs and resizable, whose own events (keys,
+// modifier changes, clicks, drags, scrolls) go to the controller before the views get them unchanged, and
+// whose closing goes through the controller.
 class TourWindow final : public QWidget
 {
 public:
@@ -52,7 +53,7 @@ public:
     {
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
-        setFixedSize(600, 564);
+        resize(600, 564);
         // Read as a window, as the desktop's own windows are.
         AccessibleRole::set(this, QAccessible::Window, false);
         winId(); // the native window exists from here on, so its events can be watched
@@ -199,7 +200,9 @@ void WelcomeWindowController::show()
     window->setAccessibleName(tr("Welcome to Tovrik"));
     m_window = window;
     m_hosting = new WelcomeView(*this, window);
-    m_hosting->setGeometry(0, 0, 600, 564);
+    auto *fill = new QVBoxLayout(window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_hosting);
     // The desktop's title bar sits outside the content, so nothing of the content lies beneath it.
     m_titleBarHeight = 0;
     if (QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,7 @@
 #include "Tovrik/updater/UpdateCheckWindow.h"
 
+#include "Tovrik/settings/AccessibleRole.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,8 @@ UpdateCheckWindow::UpdateCheckWindow(QString appName, QWidget *parent)
     : QWidget(parent, Qt::Window), m_appName(std::move(appName))
 {
     setWindowTitle(tr("Software Update"));
+    // A dialog named by its title, as the desktop's screen readers expect of a window that asks.
+    AccessibleRole::set(this, QAccessible::Dialog, false);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumWidth(420);
 

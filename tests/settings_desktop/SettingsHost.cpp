@@ -93,7 +93,7 @@ QByteArray SettingsHost::command(const QByteArray &line)
         const QByteArray answer = readLine(replyTimeoutMs);
         if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
             answer == "active" || answer == "inactive" || answer.startsWith("item") ||
-            answer.startsWith("switchedOn "))
+            answer.startsWith("switchedOn ") || answer.startsWith("clipped") || answer.startsWith("size"))
             return answer;
     }
 }

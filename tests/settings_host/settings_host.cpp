@@ -2,7 +2,8 @@
 // objects (preferences in $XDG_CONFIG_HOME, the autostart entry there, an account against the
 // given server) and shown. Prints "ready <window id>" once the window is on screen, and takes a
 // few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "popup",
-// "highlighted", "close", "quit"...).
+// "highlighted", "clipped", "size", "resize W H", "close", "quit"...).
+#include "ClippedText.h"
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/fake/FakeAccessibility.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
@@ -94,8 +95,14 @@ int main(int argc, char **argv)
     const QCommandLineOption executable("executable", "What the autostart entry starts.", "path");
     const QCommandLineOption lacks("lacks", "X extensions the pretend X server lacks (RECORD, XTEST).",
                                    "names");
-    parser.addOptions({server, token, session, dark, granted, executable, lacks});
+    const QCommandLineOption fontSize("font-size", "The application font's size in points.", "points");
+    parser.addOptions({server, token, session, dark, granted, executable, lacks, fontSize});
     parser.process(app);
+    if (parser.isSet(fontSize)) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(parser.value(fontSize).toDouble());
+        QApplication::setFont(font);
+    }
     if (parser.isSet(dark))
         QApplication::setPalette(darkPalette());
 
@@ -171,6 +178,25 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             const bool saved = window.grab().save(argument);
             reply(saved ? "ok" : "failed");
+        } else if (command == "clipped") {
+            // What the tab shown cuts off, by the widgets' own font metrics.
+            QApplication::processEvents();
+            const QStringList faults = ClippedText::in(&window);
+            reply("clipped " + QByteArray::number(faults.size()) + " " + faults.join(" | ").toUtf8());
+        } else if (command == "size") {
+            reply(QStringLiteral("size %1 %2 min %3 %4 max %5 %6")
+                      .arg(window.QWidget::width())
+                      .arg(window.height())
+                      .arg(window.minimumWidth())
+                      .arg(window.minimumHeight())
+                      .arg(window.maximumWidth())
+                      .arg(window.maximumHeight())
+                      .toUtf8());
+        } else if (command == "resize") {
+            // As the user drags the window's corner.
+            window.resize(argument.section(' ', 0, 0).toInt(), argument.section(' ', 1, 1).toInt());
+            QApplication::processEvents();
+            reply("ok");
         } else if (command == "activate") {
             // The user comes back to the program.
             window.present();

@@ -41,6 +41,8 @@ bool walk(AtspiAccessible *root, const std::function<bool(AtspiAccessible *, con
         clear(error);
         node.description = take(atspi_accessible_get_description(child, &error));
         clear(error);
+        node.children = atspi_accessible_get_child_count(child, &error);
+        clear(error);
         if (AtspiStateSet *states = atspi_accessible_get_state_set(child)) {
             node.enabled = atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
             node.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -115,6 +117,23 @@ QString AtspiTree::descriptionOf(const QString &name) const
         return true;
     });
     return description;
+}
+
+QString AtspiTree::textOf(const QString &name) const
+{
+    QString text;
+    walk(m_application, [&](AtspiAccessible *element, const AtspiNode &node) {
+        if (node.name != name)
+            return false;
+        if (AtspiText *iface = atspi_accessible_get_text_iface(element)) {
+            GError *error = nullptr;
+            text = take(atspi_text_get_text(iface, 0, -1, &error));
+            clear(error);
+            g_object_unref(iface);
+        }
+        return true;
+    });
+    return text;
 }
 
 bool AtspiTree::press(const QString &role, const QString &name) const

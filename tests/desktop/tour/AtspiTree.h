@@ -15,6 +15,7 @@ struct AtspiNode
     QString description;
     bool enabled = true;
     bool showing = true;
+    int children = 0;
 };
 
 class AtspiTree
@@ -30,6 +31,9 @@ public:
     bool has(const QString &role, const QString &name) const;
     // The first showing element with this name whose description is not empty.
     QString descriptionOf(const QString &name) const;
+    // What the first showing element with this name says through its text interface, as a screen
+    // reader reads a label's text; empty when it has none.
+    QString textOf(const QString &name) const;
     // Runs the default action ("press", "click") of the first showing element with this role and
     // name; false when there is none.
     bool press(const QString &role, const QString &name) const;

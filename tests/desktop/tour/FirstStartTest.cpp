@@ -36,6 +36,18 @@ std::unique_ptr<AtspiTree> tourOf(MainRoad &road)
     return tree && tree->has(QString(), kTitle) ? std::move(tree) : nullptr;
 }
 
+// What a screen reader would stop on that says nothing: a leaf with no name. Decorations (symbols,
+// the step dots, the caption, the artwork) are hidden, so none should be on screen.
+QStringList unnamedLeaves(const AtspiTree &tree)
+{
+    QStringList found;
+    for (const AtspiNode &node : tree.nodes()) {
+        if (node.children == 0 && node.name.isEmpty())
+            found << node.role;
+    }
+    return found;
+}
+
 QString dump(const AtspiTree &tree)
 {
     QString out;
@@ -67,13 +79,20 @@ TEST(TourFirstStart, OpensTheTourRestsTheGesturesAndIsRememberedOnceClosed)
         << dump(*tour).toStdString();
     EXPECT_TRUE(tour->has(QStringLiteral("push button"), QStringLiteral("Skip Tour")));
     EXPECT_TRUE(tour->has(QStringLiteral("push button"), QStringLiteral("Continue")));
+    // A window named by its title; the artwork is hidden.
+    EXPECT_TRUE(tour->has(QStringLiteral("frame"), kTitle)) << dump(*tour).toStdString();
+    EXPECT_EQ(unnamedLeaves(*tour), QStringList()) << dump(*tour).toStdString();
 
     // The first practice step, read as a screen reader reads it.
     ASSERT_TRUE(tour->press(QStringLiteral("push button"), QStringLiteral("Continue")));
     ASSERT_TRUE(waitUntil([&] { return tour->has(QString(), QStringLiteral("Practice text, selected")); }))
         << dump(*tour).toStdString();
+    // The practice text is read as a label's text is, not as a description; the step dots, the
+    // symbols and the caption under the drawing are hidden.
+    EXPECT_EQ(tour->descriptionOf(QStringLiteral("Practice text, selected")).toStdString(), "");
+    EXPECT_EQ(unnamedLeaves(*tour), QStringList()) << dump(*tour).toStdString();
     EXPECT_EQ(
-        tour->descriptionOf(QStringLiteral("Practice text, selected")).toStdString(),
+        tour->textOf(QStringLiteral("Practice text, selected")).toStdString(),
         "hi jorvel, i think their is a probleme with the invoice, can you check it and tell me asap so i can "
         "organize the payment");
     EXPECT_EQ(tour->descriptionOf(QStringLiteral("Keyboard drawing")).toStdString(), "right Shift is marked");
@@ -89,7 +108,7 @@ TEST(TourFirstStart, OpensTheTourRestsTheGesturesAndIsRememberedOnceClosed)
                          QStringLiteral("Corrected. Spelling, grammar and punctuation are fixed."));
     })) << dump(*tour).toStdString();
     EXPECT_EQ(
-        tour->descriptionOf(QStringLiteral("Practice text, selected")).toStdString(),
+        tour->textOf(QStringLiteral("Practice text, selected")).toStdString(),
         "Hi Jorvel, I think there is a problem with the invoice. Can you check it and tell me ASAP so I can "
         "organize the payment?");
     EXPECT_EQ(road->rewriteRequests(), before) << "the practice sent text to the server";

@@ -17,14 +17,18 @@
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/tour/TourFixture.h"
+#include "tests/support/ClippedText.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -330,6 +334,64 @@ TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
         tour.controller->window()->close();
     }
     QApplication::setPalette(original);
+}
+
+// Every screen at a 14 point font: nothing cut by the widgets' own font metrics, the window grown
+// to hold it and resizable, pictures written for a person to look at (build/tour-screens-14pt/).
+TEST(TourScreens, EveryScreenIsWholeAtA14PointFontInAWindowThatCanGrow)
+{
+    const QString folder = QStringLiteral(TOVRIK_BINARY_DIR "/tour-screens-14pt");
+    QDir().mkpath(folder);
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    {
+        TourFixture tour(AccountController::Mode::account);
+        tour.controller->show();
+        ASSERT_TRUE(waitUntil([&] { return tour.controller->isKey(); }));
+        QWidget *window = tour.controller->window();
+        EXPECT_LT(window->minimumWidth(), window->maximumWidth()) << "the width is fixed";
+        EXPECT_LT(window->minimumHeight(), window->maximumHeight()) << "the height is fixed";
+        for (;;) {
+            const Screen screen = tour.controller->demo().screen();
+            SCOPED_TRACE(screen.rawValue().toStdString());
+            // Measured once the screen has come in (its fade gone).
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+                return std::none_of(widgets.begin(), widgets.end(),
+                                    [](const QWidget *w) { return w->graphicsEffect(); });
+            }));
+            QStringList cut;
+            EXPECT_TRUE(waitUntil([&] {
+                cut = ClippedText::in(window);
+                return cut.isEmpty();
+            })) << cut.join('\n').toStdString();
+            window->grab().save(QStringLiteral("%1/%2.png").arg(folder, screen.rawValue()));
+            if (screen == Screen::finish)
+                break;
+            if (screen.isPracticeStep()) {
+                // The step done, with its result line under the text.
+                tour.controller->showMe();
+                ASSERT_TRUE(waitUntil([&] { return tour.controller->demo().isStepDone(); }));
+                EXPECT_TRUE(waitUntil([&] {
+                    cut = ClippedText::in(window);
+                    return cut.isEmpty();
+                })) << "done: "
+                    << cut.join('\n').toStdString();
+            }
+            if (screen == Screen::signIn)
+                tour.controller->setSignInLater(true);
+            tour.controller->continueTour();
+            ASSERT_NE(tour.controller->demo().screen(), screen);
+        }
+        // The user makes it larger than it opened: it takes the size.
+        const QSize larger = window->size() + QSize(120, 80);
+        window->resize(larger);
+        EXPECT_TRUE(waitUntil([&] { return window->size() == larger; }));
+        window->close();
+    }
+    QApplication::setFont(original);
 }
 
 } // namespace
