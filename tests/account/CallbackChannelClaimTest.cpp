@@ -1,5 +1,6 @@
 // The running program's door for later starts: one claim per user and display, a hand-over and a
 // sign-in callback through it, and a socket left by a killed program taken over.
+#include "ChannelSession.h"
 #include "Tovrik/account/CallbackChannel.h"
 
 #include <QCoreApplication>
@@ -19,37 +20,12 @@
 
 namespace {
 
-class CallbackChannelClaim : public ::testing::Test
+class CallbackChannelClaim : public ChannelSession
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(runtime.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedDisplay = qgetenv("DISPLAY");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        qputenv("DISPLAY", ":41");
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("DISPLAY", savedDisplay);
-    }
+    CallbackChannelClaim() : ChannelSession(":41") {}
 
-    // Runs a blocking client call on another thread while this one serves the channel.
-    template<typename Call> bool fromAnotherStart(Call call)
-    {
-        std::future<bool> result = std::async(std::launch::async, call);
-        const QDeadlineTimer deadline(15000);
-        while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
-               !deadline.hasExpired())
-            QCoreApplication::processEvents();
-        return result.get();
-    }
-
-    QTemporaryDir runtime;
-    QByteArray savedRuntime;
-    QByteArray savedDisplay;
+    template<typename Call> bool fromAnotherStart(Call call) { return whileServing(call, 15000); }
 };
 
 TEST_F(CallbackChannelClaim, ALaterStartHandsOverAndACallbackStillArrives)

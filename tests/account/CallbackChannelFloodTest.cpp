@@ -1,6 +1,7 @@
 // The callback socket under many connections, as a misbehaving program of the same user could make
 // them: what a connection took goes when it closes, only a few are held open at once, and an idle
 // one is closed; a later start still gets through.
+#include "ChannelSession.h"
 #include "Tovrik/account/CallbackChannel.h"
 
 #include <QAbstractEventDispatcher>
@@ -81,33 +82,10 @@ private:
     int m_fd = -1;
 };
 
-class CallbackChannelFlood : public ::testing::Test
+class CallbackChannelFlood : public ChannelSession
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(runtime.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedDisplay = qgetenv("DISPLAY");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        qputenv("DISPLAY", ":43");
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("DISPLAY", savedDisplay);
-    }
-
-    // Runs `work` on another thread while this one serves the channel.
-    template<typename Work> auto whileServing(Work work)
-    {
-        auto result = std::async(std::launch::async, work);
-        const QDeadlineTimer deadline(120000);
-        while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
-               !deadline.hasExpired())
-            QCoreApplication::processEvents();
-        return result.get();
-    }
+    CallbackChannelFlood() : ChannelSession(":43") {}
 
     static int connectionsHeld(const CallbackChannel &channel)
     {
@@ -119,10 +97,6 @@ protected:
         return int(channel.findChildren<QObject *>().size() +
                    QAbstractEventDispatcher::instance()->findChildren<QObject *>().size());
     }
-
-    QTemporaryDir runtime;
-    QByteArray savedRuntime;
-    QByteArray savedDisplay;
 };
 
 TEST_F(CallbackChannelFlood, ClosedConnectionsLeaveNothingBehind)

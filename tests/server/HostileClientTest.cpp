@@ -8,6 +8,7 @@
 #include "server/http/RequestHead.h"
 
 #include "RawConnection.h"
+#include "ServerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HostileClient : public ::testing::Test
+class HostileClient : public ServerThread
 {
 protected:
     void start(ServerOptions options)
     {
         options.developerToken = "dev-token";
-        server = std::make_unique<Server>(options);
-        registerRewriteRoutes(*server, std::make_shared<SimpleRewriteEngine>());
-        registerMetricsRoutes(*server);
-        port = server->bind();
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->run(); });
-        while (!server->http().is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    void TearDown() override
-    {
-        if (!server)
-            return;
-        server->stop();
-        thread.join();
+        ServerThread::start(options, [](Server &server) {
+            registerRewriteRoutes(server, std::make_shared<SimpleRewriteEngine>());
+            registerMetricsRoutes(server);
+        });
     }
 
     static ServerOptions tight()
@@ -67,10 +57,6 @@ protected:
         probe.send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
         return RawConnection::statusOf(probe.receive(2s, "\r\n\r\n")) == 200;
     }
-
-    std::unique_ptr<Server> server;
-    int port = -1;
-    std::thread thread;
 };
 
 struct RefusalCase

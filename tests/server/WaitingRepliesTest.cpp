@@ -5,6 +5,7 @@
 #include "server/Server.h"
 
 #include "RawConnection.h"
+#include "ServerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ private:
     bool answering = false;
 };
 
-class WaitingReplies : public ::testing::Test
+class WaitingReplies : public ServerThread
 {
 protected:
     void start(ServerOptions options, std::shared_ptr<const RewriteEngine> engine)
@@ -66,20 +67,8 @@ protected:
         options.developerToken = "dev-token";
         options.testMode = true;
         options.limits.workers = 2;
-        server = std::make_unique<Server>(options);
-        registerRewriteRoutes(*server, std::move(engine));
-        port = server->bind();
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->run(); });
-        while (!server->http().is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    void TearDown() override
-    {
-        if (!server)
-            return;
-        server->stop();
-        thread.join();
+        ServerThread::start(options,
+                            [&](Server &server) { registerRewriteRoutes(server, std::move(engine)); });
     }
 
     static std::string rewriteRequest(const std::string &fault = {})
@@ -96,10 +85,6 @@ protected:
         probe.send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
         return RawConnection::statusOf(probe.receive(5s, "\r\n\r\n"));
     }
-
-    std::unique_ptr<Server> server;
-    int port = -1;
-    std::thread thread;
 };
 
 TEST_F(WaitingReplies, StreamsWaitingForTheModelHoldNoWorker)

@@ -11,6 +11,7 @@
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AccessibilityQuestion.h"
 #include "Tovrik/shell/AppServices.h"
+#include "Tovrik/shell/DesktopPalette.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/Updates.h"
 #include "TovrikCore/account/Account.h"
@@ -33,28 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    const QColor window(0x26, 0x26, 0x28), base(0x1E, 0x1E, 0x20), text(0xEE, 0xEE, 0xF0);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3C));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, window);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
-    return palette;
-}
 
 void reply(const QByteArray &line)
 {
@@ -104,7 +83,7 @@ int main(int argc, char **argv)
         QApplication::setFont(font);
     }
     if (parser.isSet(dark))
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(DesktopPalette::dark());
 
     Preferences preferences(std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
     LoginItem loginItem(LoginItem::Location{
