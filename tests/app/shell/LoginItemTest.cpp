@@ -1,6 +1,7 @@
 // Launch at login over a private XDG_CONFIG_HOME: each status, writing and removing the entry,
 // failures, and Exec lines that a real desktop-entry reader (GLib's `gio launch`) runs unchanged.
 #include "Tovrik/shell/LoginItem.h"
+#include "LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,35 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList &loggedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// Collects what the login item logs, for the duration of one test.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        loggedLines().clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("app.tovrik.*=true"));
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-                loggedLines() << QStringLiteral("%1 %2 %3")
-                                     .arg(type == QtCriticalMsg ? QStringLiteral("critical")
-                                                                : QStringLiteral("other"),
-                                          QLatin1String(context.category), text);
-            });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return loggedLines(); }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions = {})
 {

@@ -1,6 +1,7 @@
 // The preferences file as it lives on a real desktop: a disk that fills up, and other programs
 // (a hand edit, a second copy of the program, a sync tool) writing the same file while the
 // program runs.
+#include "LogCapture.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QDir>
@@ -26,30 +27,6 @@ namespace {
 constexpr int seenWithinMs = 15000;
 
 const Preferences::Locales germanUser{{"de-DE", "en-US"}, "en"};
-
-QStringList &loggedLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// Collects what the store logs while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        loggedLines().clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("app.tovrik.*=true"));
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &text) { loggedLines() << text; });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QString joined() const { return loggedLines().join('\n'); }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 QByteArray readFile(const QString &path)
 {
