@@ -138,6 +138,11 @@ void AccessibleRole::setPointerToolTip(QWidget *widget, const QString &text)
     widget->installEventFilter(filter);
 }
 
+QString AccessibleRole::pointerToolTip(const QWidget *widget)
+{
+    return widget->property(toolTipProperty).toString();
+}
+
 void AccessibleRole::decorate(QWidget *widget)
 {
     widget->setProperty(hiddenProperty, true);

@@ -21,5 +21,7 @@ void setText(QWidget *widget, const QString &text);
 // A tooltip for the pointer only. Qt reads a widget's tooltip as its accessible description, so a
 // tooltip that repeats the name would be heard twice.
 void setPointerToolTip(QWidget *widget, const QString &text);
+// What the pointer is shown over `widget`.
+QString pointerToolTip(const QWidget *widget);
 
 } // namespace AccessibleRole

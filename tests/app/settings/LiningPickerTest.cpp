@@ -1,3 +1,4 @@
+#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/LiningPicker.h"
 
 #include <QAccessible>
@@ -112,7 +113,7 @@ TEST_F(LiningPickerTest, AClickChoosesAndMovesTheDot)
         checked += button->isChecked();
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(swatch(Lining::racingGreen)->isChecked());
-    EXPECT_EQ(swatch(Lining::racingGreen)->toolTip(), "Racing green");
+    EXPECT_EQ(AccessibleRole::pointerToolTip(swatch(Lining::racingGreen)), "Racing green");
 
     // Choosing the chosen one again is reported again, so the preference is written again.
     QTest::mouseClick(swatch(Lining::racingGreen), Qt::LeftButton, {},
