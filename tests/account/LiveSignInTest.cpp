@@ -1,4 +1,5 @@
 #include "LiveServer.h"
+#include "RowName.h"
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/account/CallbackChannel.h"
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   AccountError::exchangeRefused(QStringLiteral("INVALID_CODE"))},
                       RefusalCase{"wrongVerifier", Tamper::verifier,
                                   AccountError::exchangeRefused(QStringLiteral("INVALID_CODE_VERIFIER"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(LiveSignInTest, AWrongPasswordGetsNoCode)
 {

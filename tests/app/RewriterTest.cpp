@@ -1,4 +1,5 @@
 #include "Tovrik/pipeline/Rewriter.h"
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/fake/FakeFrontApplication.h"
 #include "Tovrik/desktop/fake/FakePasteboard.h"
@@ -324,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                    HUDState::failed("Something went wrong"),
                    Outcome::error,
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(RewriterTest, EarlyEndingsMakeNoJobAndNoEvent)
 {

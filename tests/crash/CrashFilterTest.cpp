@@ -1,5 +1,6 @@
 #include "CrashReports/CrashClient.h"
 #include "CrashReports/CrashReports.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", 57}},
                     "tovrik-linux@1.4.2+0"},
         ReleaseCase{"notTrimmed", {{"CFBundleShortVersionString", " 1.4.2 "}}, "tovrik-linux@ 1.4.2 +0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(CrashReportsConfigure, SetsEveryOptionTheProgramDecides)
 {

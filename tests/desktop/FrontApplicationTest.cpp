@@ -1,6 +1,7 @@
 // The front application of real Qt and GTK windows in the test's session: the identifier the
 // "Turn off in" list holds, and the owning process.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "TargetWindow.h"
 
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "applications/decoy.desktop|[Desktop Entry]\nName=D\n[Desktop Action x]\n"
                                 "StartupWMClass=Tovrik-gtk-target\n",
                                 "Tovrik-gtk-target"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(IdleTime, CountsFromTheLastInput)
 {

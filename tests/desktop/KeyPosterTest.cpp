@@ -1,6 +1,7 @@
 // The XTest key poster against real target windows: the window must receive exactly the stroke the
 // application calls for, and a paste must deliver the clipboard into the field.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "TargetWindow.h"
 #include "XTestKeys.h"
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Strokes, KeyPosterTest,
                                                       EditKey::copy, "XTerm", ""},
                                            PosterCase{"GtkCopy", TargetWindow::Toolkit::Gtk, EditKey::copy,
                                                       "Tovrik-gtk-target", "Ctrl+C"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(KeyPoster, PasteDeliversTheClipboardIntoTheSelection)
 {

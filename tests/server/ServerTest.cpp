@@ -1,4 +1,5 @@
 #include "server/Server.h"
+#include "RowName.h"
 #include "server/Faults.h"
 #include "server/MetricsRoutes.h"
 #include "server/RewriteEngine.h"
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "RATE_LIMITED"},
         RefusalCase{
             "statusFaultWithoutCode", correctBody, {{"X-Tovrik-Fault", "status=500"}}, true, 500, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(RunningServer, FaultScriptsActOutTheirFault)
 {
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"status200", "status=200", std::nullopt},
         FaultCase{"statusNotNumber", "status=4x9", std::nullopt},
         FaultCase{"unknown", "Stall", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(SimpleRewriteEngine, FixesKnownMisspellingsOnlyAsWholeWords)
 {

@@ -1,6 +1,7 @@
 // The keyboard monitor over a fake tap and virtual time: what the user does with the keys, the
 // mouse and the wheel, and which callbacks and deadlines follow.
 #include "Tovrik/pipeline/KeyboardMonitor.h"
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeKeyTap.h"
 #include "TovrikCore/gesture/ShiftKey.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {0.4, shift(R, false)}},
                    {Gesture::doubleTap(R)},
                    2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(KeyboardMonitor, KeyDownNotesTheClockTimeEvenWhileShiftIsHeld)
 {

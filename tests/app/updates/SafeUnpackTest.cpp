@@ -1,4 +1,5 @@
 #include "Tovrik/updater/SafeUnpack.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"linkLeadingNowhere", {{"bin/docs", AE_IFLNK, {}, "../share/doc"}}},
         // Every entry under the entry limit, the three together over the total.
         RefusedCase{"totalSize", totalOverLimit(), smallLimits}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(SafeUnpackTest, SizesOverTheLimitAreRefusedBeforeAnythingIsWritten)
 {

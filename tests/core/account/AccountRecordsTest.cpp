@@ -1,4 +1,5 @@
 #include "FakeAccountTransport.h"
+#include "RowName.h"
 
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/MemoryCredentialStore.h"
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         JwtCase{"threeMissingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wif.s"), std::nullopt},
         JwtCase{"urlAlphabet", QStringLiteral("h.-_8.s"), QByteArray("\xfb\xff", 2)},
         JwtCase{"notBase64", QStringLiteral("h.ey$J.s"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AccessTokenClaimsTest, ExpiryAndAccessComeFromThePayload)
 {
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"withPathAndSlash", "https://h.example/base/", "/base/api/auth/token"},
                       PathCase{"rootSlash", "https://h.example/", "/api/auth/token"},
                       PathCase{"noPath", "https://h.example", "/api/auth/token"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AccountRequestTest, CarriesLanguageAndOnlyTheGivenBearer)
 {

@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "RowName.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                      AccountError::callbackRefused()},
         CallbackCase{"notAUrl", QStringLiteral("tovrik://auth/callback?state=STATE&code=c1%zz"),
                      AccountError::callbackRefused()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 class SignInTest : public AccountTest
 {
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"serverErrorNotJson", json(500, "<html>"), AccountError::http(500, std::nullopt)},
         ExchangeCase{"rateLimited", json(429, R"({"code":"RATE_LIMITED"})"),
                      AccountError::http(429, QStringLiteral("RATE_LIMITED"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(SignInTest, NoReplyIsTheTransportsFailure)
 {

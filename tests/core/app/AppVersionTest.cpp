@@ -1,4 +1,5 @@
 #include "TovrikCore/app/AppVersion.h"
+#include "RowName.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"trailingLineBreak", {{"CFBundleShortVersionString", "1.4.0\n"}}, "Tovrik 1.4.0"},
         VersionCase{
             "numberIsNotText", {{"CFBundleDisplayName", 42}, {"CFBundleShortVersionString", 3}}, "Tovrik ?"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(InfoDictionary, OnlyTextValuesCount)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/appearance/Lining.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiningFromStoredValue,
                                            StoredCase{"padded", QString(" cobalt"), Lining::navy},
                                            StoredCase{"empty", QString(""), Lining::navy},
                                            StoredCase{"absent", std::nullopt, Lining::navy}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // The chip paints with these; each row is checked against the colour the designers gave for it.
 TEST(Lining, ColourForEachScheme)

@@ -1,4 +1,5 @@
 #include "TovrikCore/crash/SentryConfig.h"
+#include "RowName.h"
 #include "TovrikCore/crash/IcuRegex.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DsnCase{"lineBreakInside", withDomain("https://abc@o1.DOMAIN/4\n2"), std::nullopt},
         DsnCase{"absent", std::nullopt, std::nullopt}, DsnCase{"empty", QString(), std::nullopt},
         DsnCase{"blank", QStringLiteral(" \t\n"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(DsnPattern, EveryMetacharacterOfTheDomainMatchesOnlyItself)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/crash/SentryScrubber.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"windowsAtTheEnd", R"(C:\Users\someone)", R"(C:\Users\<redacted>)"},
         ScrubCase{"emailInAHomePath", "/home/a@b.io/x", "/home/<redacted>/x"}, ScrubCase{"empty", "", ""},
         ScrubCase{"nothingToDo", "SIGSEGV in main", "SIGSEGV in main"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ScrubberRules, RunInTheirFixedOrder)
 {

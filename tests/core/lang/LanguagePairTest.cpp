@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/LanguagePair.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"savedWins", "it", "ja", {"de"}, "it", "ja"},
         PairCase{"unsupportedSavedCountsAsAbsent", "sr", "eu", {"de"}, "de", "en-US"},
         PairCase{"savedSecondaryEqualToPrimary", "pt", "pt-BR", {}, "pt-BR", "en-US"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(LanguagePair, SavedSecondaryEqualToPrimaryStaysSaved)
 {
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "en-US",
                  {lang("fr"), lang("en-US"), lang("fr"), lang("en-US")}},
         PickCase{"secondaryOther", false, "ja", {std::nullopt, lang("ja"), lang("en-US"), lang("ja")}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(LanguagePair, SavedSecondarySurvivesAPrimaryThatDiffers)
 {

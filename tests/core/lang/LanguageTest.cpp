@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/Language.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"bokmalNorway", "nb-NO", "nb"}, CodeCase{"oddCase", "DE-de", "de"},
         CodeCase{"serbian", "sr", std::nullopt}, CodeCase{"basque", "eu", std::nullopt},
         CodeCase{"empty", "", std::nullopt}, CodeCase{"notATag", "not a language!", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(Language, SupportedListsAreFixed)
 {

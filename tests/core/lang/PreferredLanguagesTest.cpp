@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/PreferredLanguages.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"posix", "POSIX", ""}, TagCase{"empty", "", ""},
                       TagCase{"headerInjection", "en\r\nX-Evil: 1", "enx-evil1"},
                       TagCase{"punctuationOnly", ";,=", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(PreferredLanguages, LanguageListFirstThenTheLocaleVariables)
 {

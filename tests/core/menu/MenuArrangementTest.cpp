@@ -1,4 +1,5 @@
 #include "TovrikCore/menu/MenuArrangement.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"onlyInvalidSources", {7}, 0, five},
                       DragCase{"destinationPastTheEnd", {0}, 6, five},
                       DragCase{"negativeDestination", {0}, -1, five}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/menu/MenuPlacement.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuPlacementOrigin,
                                            PlacementCase{"fitsNowhereMoreBelow", 200, 146, 100, false},
                                            PlacementCase{"fitsNowhereMoreAbove", 500, 146, 300, true},
                                            PlacementCase{"fitsNowhereEqualRoom", 500, 146, 146, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(MenuPlacement, XIsNeverClamped)
 {

@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 #include "TovrikCore/model/Rewrite.h"
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"justUnderTenMinutes", 599999600us, 599999},
                       DurationCase{"tenMinutes", 600s, 600000}, DurationCase{"twoHours", 2h, 600000},
                       DurationCase{"negative", -1500ms, 0}, DurationCase{"negativeUnderOneMs", -400us, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(MetricEnumerations, RawValuesRoundTripInDeclaredOrder)
 {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         AppVersionCase{"thirtyThreeCharacters", "1.0.0-" + QString(27, u'a'), std::nullopt},
         AppVersionCase{"longBuildPartCutFirst", "1.0.0+" + QString(40, u'a'), "1.0.0"},
         AppVersionCase{"empty", "", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(OsVersionRule, JoinsOneToFourNonNegativeNumbers)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/model/EventParser.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"valueKeepsLaterColons", {"data: a: b"}, {"end message=a: b"}},
         StreamCase{"nameTakenFromTheLastEventField", {"event: a", "event: b", "data: x"}, {"end b=x"}},
         StreamCase{"nothingAtAll", {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(EventParser, SplitField)
 {

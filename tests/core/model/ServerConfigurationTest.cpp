@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
             "loopbackLookalike", {{"TovrikServerURL", "http://127.0.0.1.model.example/"}}, Expect::none},
         ConfigurationCase{"otherScheme", {{"TovrikServerURL", "ftp://model.example/"}}, Expect::none},
         ConfigurationCase{"schemeWithoutHost", {{"TovrikServerURL", "localhost:8484"}}, Expect::none}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ServerConfiguration, AccountsCompareByIdentity)
 {

@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "ServerProcess.h"
 
 #include "TovrikCore/net/AcceptLanguage.h"
@@ -253,6 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
                      "a, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5, g;q=0.4, h;q=0.3, i;q=0.2"},
         LanguageCase{"notNormalised", {"EN_us", "x"}, "EN_us, x;q=0.9"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/pasteboard/ChromiumCustomData.h"
+#include "RowName.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -126,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"lengthPastTheEnd", Pickle().u32(1).u32(0xFFFFFFFF).blob()},
         MalformedCase{"valueMissing", Pickle().u32(1).string("key").blob()},
         MalformedCase{"loneSurrogate", Pickle().u32(1).string("k").string(QString(QChar(0xD800))).blob()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

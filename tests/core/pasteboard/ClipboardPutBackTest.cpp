@@ -1,4 +1,5 @@
 #include "TovrikCore/pasteboard/ClipboardPutBack.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"watchedButUnread", std::nullopt, true, 15.0, PutBackStep::leaveResult(), Landing::notYet},
         StepCase{"watchedReadThenReplaced", 10.5, false, 10.5 + 0.5, PutBackStep::wait(10.5 + 8.0),
                  Landing::notYet}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(PutBackStep, WaitsCompareTheirDeadline)
 {

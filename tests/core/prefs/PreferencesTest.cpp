@@ -1,4 +1,5 @@
 #include "TovrikCore/prefs/Preferences.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(p.primaryLanguage(), lang("de"));
                      EXPECT_EQ(p.languages().savedPrimary, std::nullopt);
                  }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PreferencesFile, EqualValueIsWrittenAgainWithoutNotifying)
 {
@@ -371,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedPreferencesFile,
                          ::testing::Values(DamagedCase{"truncated", R"({"lining": "cob)"},
                                            DamagedCase{"notAnObject", R"(["lining", "cobalt"])"},
                                            DamagedCase{"binary", QByteArray("\x00\xff\xfe lining", 10)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(PreferencesFile, UnreadablePathIsMovedAsideToo)
 {

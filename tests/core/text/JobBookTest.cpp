@@ -1,4 +1,5 @@
 #include "TovrikCore/text/JobBook.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobBookShift,
                                            ShiftCase{"startsWhereTheEditEndsMoves", {20, 5}, TextSpan{24, 5}},
                                            ShiftCase{"endsWhereTheEditStartsStays", {0, 10}, TextSpan{0, 10}},
                                            ShiftCase{"farAfterMoves", {30, 5}, TextSpan{34, 5}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(JobBook, InvalidatedJobStaysInvalidAndIsRefused)
 {
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"fieldShrankBeforeRange", "One hello there", "One hell", "hello", false},
         VerifyCase{"rangeEndsInsideEmoji", "One hell\U0001F600 there", "One hell\U0001F600 there", "hell",
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(JobBook, BeginInsideASurrogatePairRecordsNoPrefix)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/text/TextMatch.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // "e" inside "é" (e + combining accent) is not a whole character.
                       CountCase{"notInsideACharacter", "e", QStringLiteral("cafe\u0301 e"), 1},
                       CountCase{"caseSensitive", "A", "aaa", 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(TextMatchPasteLanded, FindsTheOccurrenceThatWasReplaced)
 {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"noRangeNoText", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     false},
                       SelectionCase{"noStoredRangeTextChanged", std::nullopt, "word", at3, "other", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 struct LandedCase
 {
@@ -137,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LandedCase{"noLengthsOldIsPrefix", "new text", "new", 10, std::nullopt, false},
                       LandedCase{"noLengthsNewIsPrefix", "new text", "new text and more", std::nullopt,
                                  std::nullopt, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

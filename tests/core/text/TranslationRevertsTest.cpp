@@ -1,4 +1,5 @@
 #include "TovrikCore/text/TranslationReverts.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RevertLifetime,
                                            LifetimeCase{"justBefore", 599.9, true},
                                            LifetimeCase{"atTheLifetime", 600, false},
                                            LifetimeCase{"later", 3600, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(TranslationReverts, PruneKeepsYoungerEntriesInOrder)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/updates/Appcast.h"
+#include "RowName.h"
 #include "TovrikCore/updates/UpdateSignature.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"plainHttpArchive", feed(item(2, {}, "http://example.com/a.tar.gz"))},
         MalformedCase{"fileArchive", feed(item(2, {}, "file:///etc/passwd"))},
         MalformedCase{"oneBadItemAmongGood", feed(item(2) + item(3, {}, "a", "x"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // Keys and signatures made with OpenSSL here, so the check is against the real algorithm.
 struct KeyPair

@@ -1,4 +1,5 @@
 #include "TovrikCore/updates/UpdateInstallMoment.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MomentCase{"awayButBusy", UpdateInstallMoment::away(), true, false, false},
                       MomentCase{"awayButWindowOpen", UpdateInstallMoment::away(), false, true, false},
                       MomentCase{"awayBusyAndWindow", UpdateInstallMoment::away(), true, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(UpdateInstallMoment, EqualityAndConstants)
 {

@@ -1,6 +1,7 @@
 // The chip on a real X server as the user sees it, with no compositing manager and with one
 // (xcompmgr) started and stopped while it shows: light in a light palette, dark in a dark one, and
 // cut to its capsule, never a black pill. Screenshots go to $TOVRIK_CHIP_SHOTS when it is set.
+#include "RowName.h"
 #include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
@@ -165,6 +166,6 @@ TEST_P(ChipOnScreen, ReadsInThePaletteAndIsCutToItsShapeWithAndWithoutAComposito
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ChipOnScreen,
                          ::testing::Values(PaletteCase{"Light", false}, PaletteCase{"Dark", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

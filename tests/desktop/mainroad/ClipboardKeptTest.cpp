@@ -5,6 +5,7 @@
 #include "AppRoad.h"
 #include "GatedProxy.h"
 #include "MainRoad.h"
+#include "RowName.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ClipboardAfterAFailure,
                                            // The reply's headers come, then nothing: the client's
                                            // idle time-out ends it.
                                            FaultCase{"TimedOut", "stall", "The model took too long"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // The stop button on the chip, clicked while the request runs: the job ends, nothing is written,
 // and the user's clipboard is there.

@@ -3,6 +3,7 @@
 // log as it starts, not only at the quit. (Run from the build folder, as every other test runs it,
 // it finds the keeper beside itself.)
 #include "MainRoad.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,6 @@ TEST_P(KeeperLookup, TheProgramFindsItsKeeperInTheInstalledLayoutOrSaysAtStartTh
 INSTANTIATE_TEST_SUITE_P(MainRoad, KeeperLookup,
                          ::testing::Values(LookupCase{"InstalledLayout", true},
                                            LookupCase{"NoKeeper", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

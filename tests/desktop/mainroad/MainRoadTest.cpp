@@ -6,6 +6,7 @@
 #include "Apps.h"
 #include "ClipboardManagerStandIn.h"
 #include "GatedProxy.h"
+#include "RowName.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "through accessibility"},
         // Qt Quick offers the text but no accessible edit: pasted.
         ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
 {
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, MainRoadTranslation,
                                            ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", ""},
                                            ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line",
                                                        ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // Holding the right Shift opens the styles menu; "1" picks the first style and restyles in place.
 TEST(MainRoad, HoldThenOneRestyles)
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainRoadFailure,
                                            FaultCase{"RateLimited", "status=429:rate_limited",
                                                      "Too many requests, try again"},
                                            kDroppedMidStream),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // Two jobs started one right after the other in one field, on two words: both land. The replies
 // are held back until both jobs wait for the server, so that the second job is bound before the
@@ -398,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                       QStringLiteral("-e"),
                                                       QStringLiteral("sh -c \"%1\"").arg(command)}};
                      }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // A right double tap has corrected a Qt field and the user's clipboard (the text and the private
 // format) is back, held by the program: what its quit must not lose. Null (with a failure added)
@@ -512,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A manager that never gets round to it (as xfce4-clipman never answers): the program is
         // gone long before, and the keeper holds the clipboard.
         ManagerCase{"ManagerNeverAnswers", 3600 * 1000, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // The clipboard's owners as the X server announces them, and a copy of this test's own made with
 // a chosen time stamp.
@@ -731,6 +732,6 @@ INSTANTIATE_TEST_SUITE_P(Chromium, MainRoadApplication,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"ContentEditable", chromiumOn("editable"), "tovrik-web",
                                                 nullptr, webFieldText, "Done", "pasted in", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "RowName.h"
 
 #include "server/engines/ChildProcess.h"
 #include "server/engines/OfflineEngine.h"
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Je reçois la lettre de mon ami."},
         SpellingCase{"spanishWithTheSpanishDictionary", "La casa es muy bonitta y grande.",
                      "La casa es muy bonita y grande."}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OfflineEngineTest, TranslatesEnglishIntoSpanish)
 {
