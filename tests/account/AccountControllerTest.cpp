@@ -21,10 +21,7 @@ struct MessageCase
     const char *text;
 };
 
-void PrintTo(const MessageCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class FailureMessageTest : public ::testing::TestWithParam<MessageCase>
 {

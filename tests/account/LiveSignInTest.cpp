@@ -191,10 +191,7 @@ struct RefusalCase
     AccountError failure;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LiveRefusalTest : public LiveSignInTest, public ::testing::WithParamInterface<RefusalCase>
 {

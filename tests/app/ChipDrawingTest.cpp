@@ -52,10 +52,7 @@ struct LookCase
     HUDState content;
 };
 
-void PrintTo(const LookCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipLooks : public ::testing::TestWithParam<LookCase>
 {

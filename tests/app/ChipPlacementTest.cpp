@@ -14,10 +14,7 @@ struct PlacementCase
     bool below;
 };
 
-void PrintTo(const PlacementCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipPlacementTable : public ::testing::TestWithParam<PlacementCase>
 {

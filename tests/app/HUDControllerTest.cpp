@@ -34,10 +34,7 @@ struct HideCase
     double delay; // none: negative
 };
 
-void PrintTo(const HideCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipHides : public HUDControllerTest, public ::testing::WithParamInterface<HideCase>
 {
@@ -260,11 +257,6 @@ struct StateTextCase
     QString spoken;
     QString symbol;
 };
-
-void PrintTo(const StateTextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class HUDStateTexts : public ::testing::TestWithParam<StateTextCase>
 {

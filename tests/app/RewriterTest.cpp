@@ -228,10 +228,7 @@ struct EndingCase
     bool onClipboard; // the result is left on the clipboard
 };
 
-void PrintTo(const EndingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JobEndings : public RewriterTest, public ::testing::WithParamInterface<EndingCase>
 {

@@ -13,10 +13,7 @@ struct ReleaseCase
     QString expected;
 };
 
-void PrintTo(const ReleaseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ReleaseName : public ::testing::TestWithParam<ReleaseCase>
 {

@@ -26,10 +26,7 @@ struct FrontCase
     const char *expected;
 };
 
-void PrintTo(const FrontCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class FrontApplicationTest : public ::testing::TestWithParam<FrontCase>
 {

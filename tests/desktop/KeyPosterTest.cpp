@@ -28,10 +28,7 @@ struct PosterCase
     const char *expectedKey; // as the target window logs it; "" for none
 };
 
-void PrintTo(const PosterCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class KeyPosterTest : public ::testing::TestWithParam<PosterCase>
 {

@@ -67,10 +67,7 @@ struct RefusalCase
     int status;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 std::string manyHeaders(int count)
 {
@@ -294,11 +291,6 @@ struct LogTextCase
     std::string text;
     std::string logged;
 };
-
-void PrintTo(const LogTextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LogTextEscaping : public ::testing::TestWithParam<LogTextCase>
 {

@@ -91,10 +91,7 @@ const LockOutCase lockOutCases[] = {
     {"AnAddressIsHeldAfterTwentyOverManyAccounts", 20, true, 5, &attacker, "ana@example.com", "right", 25},
 };
 
-void PrintTo(const LockOutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LockOut : public LoginLimits, public ::testing::WithParamInterface<LockOutCase>
 {
@@ -244,11 +241,6 @@ const ProxyCase proxyCases[] = {
      303},
     {"WithoutATrustedProxyTheHeaderIsIgnored", false, "203.0.113.9", "198.51.100.7", 429},
 };
-
-void PrintTo(const ProxyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class BehindAProxy : public ::testing::TestWithParam<ProxyCase>
 {

@@ -138,10 +138,7 @@ struct RefusalCase
     std::string code;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RewriteRefusal : public RunningServer, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -303,11 +300,6 @@ struct FaultCase
     const char *text;
     std::optional<Fault> expected;
 };
-
-void PrintTo(const FaultCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class FaultParse : public ::testing::TestWithParam<FaultCase>
 {

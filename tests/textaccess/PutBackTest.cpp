@@ -21,10 +21,7 @@ struct Case
     int writes; // accessibility writes the field received
 };
 
-void PrintTo(const Case &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using Rows::PrintTo;
 
 void web(FakeDesktop &d)
 {

@@ -46,10 +46,7 @@ struct ScriptCase
     int triggerDowns;
 };
 
-void PrintTo(const ScriptCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MonitorFixture
 {

@@ -1,4 +1,5 @@
 #include "Tovrik/settings/TurnOffInRules.h"
+#include "RowName.h"
 #include "Tovrik/desktop/DesktopEntries.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@ struct RunningCase
     QStringList expectedIds; // in menu order
 };
 
-void PrintTo(const RunningCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RunningAppsList : public ::testing::TestWithParam<RunningCase>
 {

@@ -97,10 +97,7 @@ struct RefusedCase
     SafeUnpack::Limits limits{};
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 // Limits small enough for a test to go past them in a few kilobytes.
 constexpr SafeUnpack::Limits smallLimits{.entrySize = 400 << 10, .totalSize = 1 << 20, .entries = 100};

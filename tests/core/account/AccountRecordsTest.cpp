@@ -63,10 +63,7 @@ struct JwtCase
     std::optional<QByteArray> payload;
 };
 
-void PrintTo(const JwtCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JwtPayloadTest : public ::testing::TestWithParam<JwtCase>
 {
@@ -110,11 +107,6 @@ struct PathCase
     const char *base;
     const char *path;
 };
-
-void PrintTo(const PathCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RequestPathTest : public ::testing::TestWithParam<PathCase>
 {

@@ -15,10 +15,7 @@ struct CallbackCase
     std::optional<AccountError> failure;
 };
 
-void PrintTo(const CallbackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class CallbackTest : public AccountTest, public ::testing::WithParamInterface<CallbackCase>
 {
@@ -124,11 +121,6 @@ struct ExchangeCase
     HttpResponse reply;
     AccountError failure;
 };
-
-void PrintTo(const ExchangeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ExchangeRefusalTest : public SignInTest, public ::testing::WithParamInterface<ExchangeCase>
 {

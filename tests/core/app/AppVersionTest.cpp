@@ -13,10 +13,7 @@ struct VersionCase
     QString expectedFullName;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AppVersionFromInfo : public ::testing::TestWithParam<VersionCase>
 {

@@ -39,10 +39,7 @@ struct StoredCase
     Lining expected;
 };
 
-void PrintTo(const StoredCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LiningFromStoredValue : public ::testing::TestWithParam<StoredCase>
 {

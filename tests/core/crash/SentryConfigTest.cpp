@@ -19,10 +19,7 @@ struct DsnCase
     std::optional<QString> accepted; // the URL's text when accepted
 };
 
-void PrintTo(const DsnCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class DsnCheck : public ::testing::TestWithParam<DsnCase>
 {

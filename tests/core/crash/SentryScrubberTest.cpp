@@ -14,10 +14,7 @@ struct ScrubCase
     QString expected;
 };
 
-void PrintTo(const ScrubCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class TextScrubbing : public ::testing::TestWithParam<ScrubCase>
 {

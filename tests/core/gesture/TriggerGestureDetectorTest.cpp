@@ -123,10 +123,7 @@ struct Case
     std::optional<double> nextTickAfter = std::nullopt;
 };
 
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class GestureSequences : public ::testing::TestWithParam<Case>
 {
@@ -281,11 +278,6 @@ struct EventCase
     std::uint64_t flags;
     Input expected;
 };
-
-void PrintTo(const EventCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class InputFromEvent : public ::testing::TestWithParam<EventCase>
 {

@@ -32,10 +32,7 @@ struct PairCase
     QString secondary;
 };
 
-void PrintTo(const PairCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LanguagePairAtStart : public ::testing::TestWithParam<PairCase>
 {
@@ -74,11 +71,6 @@ struct PickCase
     const char *picked;
     LanguagePair after;
 };
-
-void PrintTo(const PickCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LanguagePairPick : public ::testing::TestWithParam<PickCase>
 {

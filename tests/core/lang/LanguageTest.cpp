@@ -12,10 +12,7 @@ struct CodeCase
     std::optional<QString> code;
 };
 
-void PrintTo(const CodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class SupportedCode : public ::testing::TestWithParam<CodeCase>
 {

@@ -12,10 +12,7 @@ struct TagCase
     QString tag;
 };
 
-void PrintTo(const TagCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class PosixLocaleName : public ::testing::TestWithParam<TagCase>
 {

@@ -74,10 +74,7 @@ struct DragCase
     List expected;
 };
 
-void PrintTo(const DragCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MenuArrangementDrag : public ::testing::TestWithParam<DragCase>
 {

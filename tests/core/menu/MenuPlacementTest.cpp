@@ -16,10 +16,7 @@ struct PlacementCase
     bool above;
 };
 
-void PrintTo(const PlacementCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MenuPlacementOrigin : public ::testing::TestWithParam<PlacementCase>
 {

@@ -17,10 +17,7 @@ struct DurationCase
     qint64 expectedMs;
 };
 
-void PrintTo(const DurationCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RewriteDuration : public ::testing::TestWithParam<DurationCase>
 {
@@ -72,11 +69,6 @@ struct AppVersionCase
     QString input;
     std::optional<QString> expected;
 };
-
-void PrintTo(const AppVersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class AppVersionRule : public ::testing::TestWithParam<AppVersionCase>
 {

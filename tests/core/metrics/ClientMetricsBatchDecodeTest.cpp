@@ -36,10 +36,7 @@ struct DecodeCase
     QStringList codingPath = {};
 };
 
-void PrintTo(const DecodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class BatchDecoding : public ::testing::TestWithParam<DecodeCase>
 {

@@ -31,10 +31,7 @@ struct StreamCase
     std::vector<QString> events;
 };
 
-void PrintTo(const StreamCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class EventParserStream : public ::testing::TestWithParam<StreamCase>
 {

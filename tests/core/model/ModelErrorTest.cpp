@@ -15,10 +15,7 @@ struct MappingCase
     ModelError expected;
 };
 
-void PrintTo(const MappingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ModelErrorMapping : public ::testing::TestWithParam<MappingCase>
 {

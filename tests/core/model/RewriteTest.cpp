@@ -19,10 +19,7 @@ struct CleanCase
     QString expected;
 };
 
-void PrintTo(const CleanCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class CleanReply : public ::testing::TestWithParam<CleanCase>
 {

@@ -18,10 +18,7 @@ struct ConfigurationCase
     QString token = {}; // the developer token, for Expect::token
 };
 
-void PrintTo(const ConfigurationCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerConfiguration : public ::testing::TestWithParam<ConfigurationCase>
 {

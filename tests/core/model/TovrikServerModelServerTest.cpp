@@ -78,10 +78,7 @@ struct FaultCase
     ModelError expected;
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerModelFault : public ServerModelAgainstServer, public ::testing::WithParamInterface<FaultCase>
 {

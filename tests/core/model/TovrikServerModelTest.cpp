@@ -81,10 +81,7 @@ struct ReplyCase
     Outcome expected;
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerModelReply : public ::testing::TestWithParam<ReplyCase>
 {
@@ -249,11 +246,6 @@ struct BodyCase
     QJsonObject expected;
 };
 
-void PrintTo(const BodyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ServerModelBody : public ::testing::TestWithParam<BodyCase>
 {
 };
@@ -344,11 +336,6 @@ struct AccountFailureCase
     AccessTokenError error;
     TextModelFailure expected;
 };
-
-void PrintTo(const AccountFailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ServerModelAccountFailure : public ::testing::TestWithParam<AccountFailureCase>
 {

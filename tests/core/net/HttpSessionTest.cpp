@@ -228,10 +228,7 @@ struct LanguageCase
     QByteArray expected;
 };
 
-void PrintTo(const LanguageCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AcceptLanguage : public ::testing::TestWithParam<LanguageCase>
 {

@@ -85,10 +85,7 @@ struct MalformedCase
     QByteArray blob;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChromiumCustomDataMalformed : public ::testing::TestWithParam<MalformedCase>
 {

@@ -27,10 +27,7 @@ struct StepCase
     Landing landing = Landing::unwatched;
 };
 
-void PrintTo(const StepCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ClipboardPutBackStep : public ::testing::TestWithParam<StepCase>
 {

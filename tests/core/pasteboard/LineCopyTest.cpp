@@ -15,10 +15,7 @@ struct LineCopyCase
     bool wholeLine;
 };
 
-void PrintTo(const LineCopyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LineCopyDetection : public ::testing::TestWithParam<LineCopyCase>
 {

@@ -108,10 +108,7 @@ struct ReadCase
     std::function<void(const Preferences &)> check;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class PreferencesRead : public PreferencesFile, public ::testing::WithParamInterface<ReadCase>
 {
@@ -336,11 +333,6 @@ struct DamagedCase
     const char *name;
     QByteArray contents;
 };
-
-void PrintTo(const DamagedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class DamagedPreferencesFile : public PreferencesFile, public ::testing::WithParamInterface<DamagedCase>
 {

@@ -79,10 +79,7 @@ struct FullDisk
     std::function<void(const QString &folder)> cleanUp;
 };
 
-void PrintTo(const FullDisk &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 rlimit savedFileSize;
 
@@ -187,11 +184,6 @@ struct OutsideEdit
     const char *name;
     const char *shell;
 };
-
-void PrintTo(const OutsideEdit &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditedFile : public SharedFile, public ::testing::WithParamInterface<OutsideEdit>
 {

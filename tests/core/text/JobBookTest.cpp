@@ -52,10 +52,7 @@ struct ShiftCase
     std::optional<TextSpan> afterShift;
 };
 
-void PrintTo(const ShiftCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JobBookShift : public ::testing::TestWithParam<ShiftCase>
 {
@@ -128,11 +125,6 @@ struct VerifyCase
     QString expected;
     bool mayWrite;
 };
-
-void PrintTo(const VerifyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class JobBookVerify : public ::testing::TestWithParam<VerifyCase>
 {

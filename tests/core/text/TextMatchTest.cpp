@@ -22,10 +22,7 @@ struct CountCase
     int count;
 };
 
-void PrintTo(const CountCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class OccurrenceCount : public ::testing::TestWithParam<CountCase>
 {
@@ -68,11 +65,6 @@ struct SelectionCase
     bool same;
 };
 
-void PrintTo(const SelectionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SameSelection : public ::testing::TestWithParam<SelectionCase>
 {
 };
@@ -109,11 +101,6 @@ struct LandedCase
     std::optional<qint64> after;
     bool landed;
 };
-
-void PrintTo(const LandedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class NewTextLanded : public ::testing::TestWithParam<LandedCase>
 {

@@ -18,10 +18,7 @@ struct SpanCase
     std::optional<QString> replaced; // the text with the span replaced by "XY"
 };
 
-void PrintTo(const SpanCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class SpanInText : public ::testing::TestWithParam<SpanCase>
 {
@@ -62,11 +59,6 @@ struct AdjustCase
     TextSpan adjusted;
     std::optional<TextSpan> shifted;
 };
-
-void PrintTo(const AdjustCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SpanAfterEdit : public ::testing::TestWithParam<AdjustCase>
 {

@@ -69,10 +69,7 @@ struct LifetimeCase
     bool found;
 };
 
-void PrintTo(const LifetimeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RevertLifetime : public ::testing::TestWithParam<LifetimeCase>
 {

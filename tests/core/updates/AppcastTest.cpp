@@ -64,10 +64,7 @@ struct MalformedCase
     QByteArray xml;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MalformedFeed : public ::testing::TestWithParam<MalformedCase>
 {

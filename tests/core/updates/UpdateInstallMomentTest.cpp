@@ -16,10 +16,7 @@ struct MomentCase
     bool expected;
 };
 
-void PrintTo(const MomentCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class InstallDecision : public ::testing::TestWithParam<MomentCase>
 {

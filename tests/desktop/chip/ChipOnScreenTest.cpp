@@ -32,10 +32,7 @@ struct PaletteCase
     bool dark;
 };
 
-void PrintTo(const PaletteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 QPalette darkPalette()
 {

@@ -4,6 +4,7 @@
 // so that the default desktop tests and the heavy ones share it.
 #include "Apps.h"
 #include "MainRoad.h"
+#include "RowName.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
@@ -71,10 +72,7 @@ inline ::testing::AssertionResult saysTheFailure(const QString &outcome, const F
 inline const FaultCase kDroppedMidStream{"DroppedMidStream", "drop", "You're offline",
                                          "The model failed, try again"};
 
-inline void PrintTo(const FaultCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 // Waits until the clipboard holds the user's text and private format again, with no secret hint.
 inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
@@ -138,11 +136,6 @@ struct Case
     bool userClipboardBack;                          // else the result is left on the clipboard
     int startTimeoutMs = App::defaultStartTimeoutMs; // until its window shows, in a broken run
 };
-
-inline void PrintTo(const Case &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 // A right double tap in the application: the chip's outcome, the field, the log line and the
 // clipboard afterwards (every format of the user's, never a secret hint).

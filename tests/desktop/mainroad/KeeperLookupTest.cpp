@@ -33,10 +33,7 @@ struct LookupCase
     bool keeperInstalled;
 };
 
-void PrintTo(const LookupCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 class KeeperLookup : public ::testing::TestWithParam<LookupCase>
 {

@@ -89,10 +89,7 @@ struct ToolkitCase
     const char *logLine; // how the result went back, as the log says
 };
 
-void PrintTo(const ToolkitCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 class MainRoadCorrection : public ::testing::TestWithParam<ToolkitCase>
 {
@@ -279,11 +276,6 @@ struct TerminalCase
     std::function<std::pair<QString, QStringList>(const QString &title, const QString &command)> launch;
 };
 
-void PrintTo(const TerminalCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class MainRoadTerminal : public ::testing::TestWithParam<TerminalCase>
 {
 };
@@ -463,11 +455,6 @@ struct ManagerCase
     bool saves;                 // else it refuses at once
     bool managerHoldsClipboard; // else the keeper does
 };
-
-void PrintTo(const ManagerCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class QuittingWithAClipboardManager : public ::testing::TestWithParam<ManagerCase>
 {

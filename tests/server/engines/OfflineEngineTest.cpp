@@ -60,10 +60,7 @@ struct SpellingCase
     QString corrected;
 };
 
-void PrintTo(const SpellingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class OfflineSpelling : public OfflineEngineTest, public ::testing::WithParamInterface<SpellingCase>
 {

@@ -211,10 +211,7 @@ struct FailureCase
     QString streamed; // what came through before the failure
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class UpstreamFailure : public UpstreamEngineTest, public ::testing::WithParamInterface<FailureCase>
 {
