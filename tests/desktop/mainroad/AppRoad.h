@@ -5,6 +5,7 @@
 #include "Apps.h"
 #include "MainRoad.h"
 #include "RowName.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
@@ -22,14 +23,13 @@
 
 namespace AppRoad {
 
-inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
-inline const QString kCorrected = QStringLiteral("I receive the letter");
+using namespace SampleTexts;
+
 inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 // A NUL inside: the bytes must come back whole, not as a C string.
 inline const QByteArray kPrivateBytes("\x01\x02private\x00"
                                       "data",
                                       14);
-inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
 // The user's clipboard: a text and a private format, owned by this process (the application the
@@ -40,7 +40,7 @@ inline void setUserClipboard(MainRoad &road)
 {
     const qsizetype mark = road.programLog().size();
     auto *saved = new QMimeData;
-    saved->setText(kUserText);
+    saved->setText(kUserClipboardText);
     saved->setData(kPrivateFormat, kPrivateBytes);
     QGuiApplication::clipboard()->setMimeData(saved);
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000));
@@ -83,7 +83,7 @@ inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
         [&] {
             const QMimeData *now = clipboard->mimeData();
             formats = now ? now->formats() : QStringList();
-            return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateBytes &&
+            return now && now->text() == kUserClipboardText && now->data(kPrivateFormat) == kPrivateBytes &&
                    !formats.contains(QLatin1String(kSecretHint));
         },
         timeoutMs);

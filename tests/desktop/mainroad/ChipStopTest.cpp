@@ -1,7 +1,7 @@
 // A screen-reader user stops a running job as Orca offers it, through the chip's "Stop" action:
 // the real program, a stand-in server that never answers, a Qt field, and AT-SPI from this process.
-#include "AppRoad.h"
 #include "MainRoad.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -65,8 +65,8 @@ TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)
     ASSERT_TRUE(keys.ok());
     ASSERT_TRUE(target->activate());
     ASSERT_TRUE(target->focus(field));
-    ASSERT_TRUE(target->setText(field, AppRoad::kMisspelt));
-    ASSERT_TRUE(target->select(field, 0, int(AppRoad::kMisspelt.size())));
+    ASSERT_TRUE(target->setText(field, SampleTexts::kMisspelt));
+    ASSERT_TRUE(target->select(field, 0, int(SampleTexts::kMisspelt.size())));
     ASSERT_TRUE(waitUntil([&] { return target->field(field).focused; }));
 
     NamesHeard heard;
@@ -89,7 +89,7 @@ TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)
     EXPECT_TRUE(road->waitForLog(QStringLiteral("job stopped from its chip")));
     EXPECT_TRUE(waitUntil([&] { return heard.names.contains(QStringLiteral("Stopped")); }))
         << "names heard: " << heard.names.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(target->field(field).text.toStdString(), AppRoad::kMisspelt.toStdString());
+    EXPECT_EQ(target->field(field).text.toStdString(), SampleTexts::kMisspelt.toStdString());
     EXPECT_TRUE(target->field(field).focused);
     EXPECT_EQ(road->rewriteRequests(), 1);
 }
