@@ -5,6 +5,7 @@
 #include "AppRoad.h"
 #include "Apps.h"
 #include "ClipboardManagerStandIn.h"
+#include "Desk.h"
 #include "GatedProxy.h"
 #include "RowName.h"
 
@@ -41,38 +42,6 @@ using namespace AppRoad;
 
 const QString kLine = QStringLiteral("line");
 
-struct Desk
-{
-    std::unique_ptr<TargetWindow> target;
-    std::unique_ptr<MainRoad> road;
-    XTestKeys keys;
-};
-
-// The target with `text` selected whole in its field, focused, and the program running.
-std::unique_ptr<Desk> setUpDesk(TargetWindow::Toolkit toolkit, const QString &text,
-                                MainRoad::Options options = {}, const QString &field = kLine)
-{
-    auto desk = std::make_unique<Desk>();
-    QString error;
-    desk->target = TargetWindow::launch(toolkit, &error);
-    if (!desk->target) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
-    }
-    desk->road = MainRoad::start(options, &error);
-    if (!desk->road) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
-    }
-    EXPECT_TRUE(desk->keys.ok());
-    EXPECT_TRUE(desk->target->activate());
-    EXPECT_TRUE(desk->target->focus(field));
-    EXPECT_TRUE(desk->target->setText(field, text));
-    EXPECT_TRUE(desk->target->select(field, 0, int(text.size())));
-    EXPECT_TRUE(waitUntil([&] { return desk->target->field(field).focused; }));
-    return desk;
-}
-
 // The field's text once it differs from `before` (or `before` when it never does).
 QString textAfterChange(TargetWindow &target, const QString &before, const QString &field = kLine)
 {
@@ -101,7 +70,7 @@ class MainRoadCorrection : public ::testing::TestWithParam<ToolkitCase>
 TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboard)
 {
     const QString field = QString::fromUtf8(GetParam().field);
-    auto desk = setUpDesk(GetParam().toolkit, kMisspelt, {}, field);
+    auto desk = Desk::setUp(GetParam().toolkit, kMisspelt, {}, field);
     ASSERT_TRUE(desk);
     setUserClipboard(*desk->road);
 
@@ -144,7 +113,7 @@ class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
 // without asking the server again.
 TEST_P(MainRoadTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
 {
-    auto desk = setUpDesk(GetParam().toolkit, kCorrected);
+    auto desk = Desk::setUp(GetParam().toolkit, kCorrected);
     ASSERT_TRUE(desk);
     qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
@@ -174,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, MainRoadTranslation,
 // Holding the right Shift opens the styles menu; "1" picks the first style and restyles in place.
 TEST(MainRoad, HoldThenOneRestyles)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kCorrected);
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::hold(desk->keys, Hands::rightShift, 0.6);
@@ -194,7 +163,7 @@ TEST(MainRoad, HoldThenOneRestyles)
 // double tap nor a hold; the log says in which application and why.
 TEST(MainRoad, GestureWithoutATextFieldStartsNothingAndSaysWhy)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kCorrected);
     ASSERT_TRUE(desk);
     const QString button = QStringLiteral("button");
     ASSERT_TRUE(desk->target->focus(button));
@@ -228,7 +197,7 @@ TEST_P(MainRoadFailure, ShowsItsTextAndLeavesTheField)
 {
     MainRoad::Options options;
     options.serverArguments << QStringLiteral("--fault") << QString::fromUtf8(GetParam().fault);
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
@@ -254,7 +223,7 @@ TEST(MainRoad, TwoQuickJobsInOneFieldBothLand)
     GatedProxy proxy;
     MainRoad::Options options;
     options.programServer = [&](const QUrl &server) { return proxy.front(server); };
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
     proxy.setOpen(false);
     ASSERT_TRUE(desk->target->select(kLine, 2, 7)); // "recieve"
@@ -398,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
 // when the job did not get there.
 std::unique_ptr<Desk> deskAfterAJob(const MainRoad::Options &options = {})
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     if (!desk)
         return nullptr;
     setUserClipboard(*desk->road);
