@@ -105,8 +105,12 @@ TEST_F(DesktopEntriesTest, NamesAndIconsByLocaleFromTheMainGroupOnly)
         const char *name;
     };
     const QString path = home.filePath("applications/org.example.Editor.desktop");
-    for (const Case &c :
-         {Case{"de_CH", "Bearbeiterli"}, Case{"de_AT", "Bearbeiter"}, Case{"fr_FR", "Editor"}}) {
+    const Case cases[] = {
+        {"de_CH", "Bearbeiterli"},
+        {"de_AT", "Bearbeiter"},
+        {"fr_FR", "Editor"},
+    };
+    for (const Case &c : cases) {
         const auto entry = DesktopEntries::read(path, "org.example.Editor", c.locale);
         ASSERT_TRUE(entry) << c.locale;
         EXPECT_EQ(entry->name, c.name) << c.locale;

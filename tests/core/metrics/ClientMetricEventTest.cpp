@@ -30,14 +30,21 @@ TEST_P(RewriteDuration, IsTruncatedToMillisecondsAndClamped)
                                         GetParam().expectedMs}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RewriteDuration,
-    ::testing::Values(DurationCase{"underOneMs", 400us, 0}, DurationCase{"oneMs", 1ms, 1},
-                      DurationCase{"fractionTruncated", 1900us, 1},
-                      DurationCase{"justUnderTenMinutes", 599999600us, 599999},
-                      DurationCase{"tenMinutes", 600s, 600000}, DurationCase{"twoHours", 2h, 600000},
-                      DurationCase{"negative", -1500ms, 0}, DurationCase{"negativeUnderOneMs", -400us, 0}),
-    RowName());
+// Short rows: clang-format would pack them into columns.
+// clang-format off
+const DurationCase kDurations[] = {
+    {"underOneMs", 400us, 0},
+    {"oneMs", 1ms, 1},
+    {"fractionTruncated", 1900us, 1},
+    {"justUnderTenMinutes", 599999600us, 599999},
+    {"tenMinutes", 600s, 600000},
+    {"twoHours", 2h, 600000},
+    {"negative", -1500ms, 0},
+    {"negativeUnderOneMs", -400us, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteDuration, ::testing::ValuesIn(kDurations), RowName());
 
 TEST(MetricEnumerations, RawValuesRoundTripInDeclaredOrder)
 {

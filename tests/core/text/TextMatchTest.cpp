@@ -33,16 +33,19 @@ TEST_P(OccurrenceCount, CountsUpToTwo)
     EXPECT_EQ(TextMatch::occurrenceCount(GetParam().needle, GetParam().text), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OccurrenceCount,
-    ::testing::Values(CountCase{"overlappingCount", "aa", "aaa", 2}, CountCase{"emptyNeedle", "", "abc", 0},
-                      CountCase{"once", "b", "abc", 1}, CountCase{"absent", "x", "abc", 0},
-                      CountCase{"manyCapped", "a", "aaaaa", 2},
-                      CountCase{"acrossLineEndings", "x\ny", "x\r\ny and x\ry", 2},
-                      // "e" inside "é" (e + combining accent) is not a whole character.
-                      CountCase{"notInsideACharacter", "e", QStringLiteral("cafe\u0301 e"), 1},
-                      CountCase{"caseSensitive", "A", "aaa", 0}),
-    RowName());
+const CountCase kCounts[] = {
+    {"overlappingCount", "aa", "aaa", 2},
+    {"emptyNeedle", "", "abc", 0},
+    {"once", "b", "abc", 1},
+    {"absent", "x", "abc", 0},
+    {"manyCapped", "a", "aaaaa", 2},
+    {"acrossLineEndings", "x\ny", "x\r\ny and x\ry", 2},
+    // "e" inside "é" (e + combining accent) is not a whole character.
+    {"notInsideACharacter", "e", QStringLiteral("cafe\u0301 e"), 1},
+    {"caseSensitive", "A", "aaa", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OccurrenceCount, ::testing::ValuesIn(kCounts), RowName());
 
 TEST(TextMatchPasteLanded, FindsTheOccurrenceThatWasReplaced)
 {

@@ -161,8 +161,11 @@ TEST_P(ChipOnScreen, ReadsInThePaletteAndIsCutToItsShapeWithAndWithoutAComposito
     QApplication::setPalette(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, ChipOnScreen,
-                         ::testing::Values(PaletteCase{"Light", false}, PaletteCase{"Dark", true}),
-                         RowName());
+const PaletteCase kPalettes[] = {
+    {"Light", false},
+    {"Dark", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ChipOnScreen, ::testing::ValuesIn(kPalettes), RowName());
 
 } // namespace

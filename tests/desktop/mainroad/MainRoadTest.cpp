@@ -460,16 +460,17 @@ TEST_P(QuittingWithAClipboardManager, TheUsersClipboardOutlivesTheProgram)
     EXPECT_EQ(manager.saveRequests(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainRoad, QuittingWithAClipboardManager,
-    ::testing::Values(
-        // On a starved desktop the manager reads the clipboard only seconds after it was asked,
-        // later than the few seconds a toolkit's own hand-over waits: the keeper serves its reads.
-        ManagerCase{"SlowManagerSaves", 7000, true, true}, ManagerCase{"ManagerRefuses", 0, false, false},
-        // A manager that never gets round to it (as xfce4-clipman never answers): the program is
-        // gone long before, and the keeper holds the clipboard.
-        ManagerCase{"ManagerNeverAnswers", 3600 * 1000, true, false}),
-    RowName());
+const ManagerCase kManagers[] = {
+    // On a starved desktop the manager reads the clipboard only seconds after it was asked,
+    // later than the few seconds a toolkit's own hand-over waits: the keeper serves its reads.
+    {"SlowManagerSaves", 7000, true, true},
+    {"ManagerRefuses", 0, false, false},
+    // A manager that never gets round to it (as xfce4-clipman never answers): the program is
+    // gone long before, and the keeper holds the clipboard.
+    {"ManagerNeverAnswers", 3600 * 1000, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainRoad, QuittingWithAClipboardManager, ::testing::ValuesIn(kManagers), RowName());
 
 // The clipboard's owners as the X server announces them, and a copy of this test's own made with
 // a chosen time stamp.
