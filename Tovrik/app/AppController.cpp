@@ -251,7 +251,7 @@ WelcomeWindowController &AppController::welcome()
         // same way the key tap's do.
         auto serverClock = std::make_shared<ServerClock>();
         m_welcome = std::make_unique<WelcomeWindowController>(
-            *m_services,
+            *m_services, Scheduler::system(),
             WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
                                              [serverClock](std::uint32_t ms, double receivedAt, bool held) {
                                                  return serverClock->toUptime(ms, receivedAt, held);
