@@ -286,7 +286,7 @@ std::unique_ptr<WelcomeWindowController> AppController::makeWelcome()
     // the key tap's do.
     auto serverClock = std::make_shared<ServerClock>();
     return std::make_unique<WelcomeWindowController>(
-        *m_services,
+        *m_services, Scheduler::system(),
         WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
                                          [serverClock](std::uint32_t ms, double receivedAt, bool held) {
                                              return serverClock->toUptime(ms, receivedAt, held);

@@ -168,7 +168,7 @@ TEST(KeyboardMonitor, KeyDownNotesTheClockTimeEvenWhileShiftIsHeld)
     key.timestamp = t0 + 0.1; // stamped earlier than it is read: the clock counts, not the stamp
     f.tap.inject(key);
     EXPECT_DOUBLE_EQ(f.monitor->lastKeyDown(), t0 + 0.2);
-    EXPECT_FALSE(f.monitor->detector.press()) << "the key down interrupted the press";
+    EXPECT_FALSE(f.monitor->detector().press()) << "the key down interrupted the press";
 }
 
 TEST(KeyboardMonitor, HoldDeadlineIsArmedThenRearmedThenGone)
