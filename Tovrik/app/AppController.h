@@ -20,7 +20,7 @@ class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
-class DesktopColorScheme;
+class DesktopAppearance;
 class KeyboardMonitor;
 class LoginItem;
 class Preferences;
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     // After the service it switches on, so its question goes first.
     std::unique_ptr<AccessibilityQuestion> m_trustQuestion;
-    std::unique_ptr<DesktopColorScheme> m_colorScheme;
+    std::unique_ptr<DesktopAppearance> m_appearance;
     std::unique_ptr<X11KeyTap> m_keyTap;
     std::unique_ptr<X11KeyPoster> m_keyPoster;
     std::unique_ptr<X11FrontApplication> m_front;
