@@ -12,8 +12,8 @@
 #include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
+#include "Tovrik/desktop/x11/DesktopAppearance.h"
 #include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
-#include "Tovrik/desktop/x11/DesktopColorScheme.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
@@ -80,12 +80,10 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_accessibility = std::make_unique<AtspiAccessibility>();
     m_accessibilityGrant = std::make_unique<AccessibilityGrant>(m_accessibility->isTrusted());
     m_trustQuestion = std::make_unique<AccessibilityQuestion>(*m_accessibility);
-    // The colours follow the desktop's scheme from the first window on, and every change after.
-    m_colorScheme = std::make_unique<DesktopColorScheme>();
-    if (m_colorScheme->isDark())
-        DesktopPalette::apply(true);
-    connect(m_colorScheme.get(), &DesktopColorScheme::isDarkChanged, this,
-            [](bool dark) { DesktopPalette::apply(dark); });
+    // The colours, motion and contrast follow the desktop from the first window on, and every
+    // change after.
+    m_appearance = std::make_unique<DesktopAppearance>();
+    DesktopPalette::follow();
     m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
     m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
     m_front = std::make_unique<X11FrontApplication>();

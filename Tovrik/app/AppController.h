@@ -19,7 +19,7 @@ class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
-class DesktopColorScheme;
+class DesktopAppearance;
 class KeyboardMonitor;
 class LoginItem;
 class Preferences;
@@ -97,7 +97,7 @@ private:
     // The desktop layer.
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<AccessibilityQuestion> m_trustQuestion;
-    std::unique_ptr<DesktopColorScheme> m_colorScheme;
+    std::unique_ptr<DesktopAppearance> m_appearance;
     std::unique_ptr<X11KeyTap> m_keyTap;
     std::unique_ptr<X11KeyPoster> m_keyPoster;
     std::unique_ptr<X11FrontApplication> m_front;
