@@ -1,7 +1,7 @@
 #include "Tovrik/settings/KeyboardDrawingView.h"
 
 #include "Tovrik/hud/HUDView.h"
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QPainter>
 
