@@ -205,16 +205,16 @@ void WelcomeView::applyTint()
     palette.setColor(QPalette::Link, tint);
     setPalette(palette);
     // Filled with the lining, the button would hide the style's own focus frame: while it has the
-    // keyboard focus a ring in the text colour takes the place of its transparent edge, so the ring
-    // stands against the window as text does, in light and in dark alike.
-    const QColor ring = window()->palette().color(QPalette::WindowText);
+    // keyboard focus a ring in the text colour takes the place of its edge, drawn in the window's
+    // colour otherwise, so the ring stands against the window as text does, in light and in dark.
+    const QPalette &around = window()->palette();
     m_continue->setStyleSheet(
         m_continue->isEnabled()
-            ? QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px solid transparent;"
-                             " background-clip: padding; border-radius: 7px; padding: 3px 13px;"
-                             " outline: none; }"
-                             " QPushButton:focus { border-color: %3; }")
-                  .arg(tint.name(), tint.lightnessF() > 0.6 ? "#000000" : "#ffffff", ring.name())
+            ? QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px solid %3;"
+                             " border-radius: 7px; padding: 3px 13px; outline: none; }"
+                             " QPushButton:focus { border-color: %4; }")
+                  .arg(tint.name(), tint.lightnessF() > 0.6 ? "#000000" : "#ffffff",
+                       around.color(QPalette::Window).name(), around.color(QPalette::WindowText).name())
             : QString());
     if (m_hero)
         m_hero->setLining(m_controller.app().preferences.lining());

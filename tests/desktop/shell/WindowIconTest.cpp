@@ -38,7 +38,8 @@ public:
             cardinals(DefaultRootWindow(m_display), "_NET_CLIENT_LIST", XA_WINDOW);
         for (const unsigned long client : clients) {
             const QList<unsigned long> owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL);
-            if (!owner.isEmpty() && qint64(owner.first()) == pid && name(client) == title)
+            if (!owner.isEmpty() && qint64(owner.first()) == pid &&
+                (name(client, "_NET_WM_NAME") == title || name(client, "_NET_WM_ICON_NAME") == title))
                 return client;
         }
         return 0;
@@ -89,16 +90,18 @@ private:
         return values;
     }
 
-    QString name(Window window)
+    // A window's title, or the name pagers and task bars use (_NET_WM_ICON_NAME), which stays whole
+    // while the title bar leaves the heading to the window's content.
+    QString name(Window window, const char *property)
     {
         Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *bytes = nullptr;
         QString text;
-        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), 0, 1024,
-                               False, XInternAtom(m_display, "UTF8_STRING", False), &actual, &format, &count,
-                               &after, &bytes) == Success &&
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False,
+                               XInternAtom(m_display, "UTF8_STRING", False), &actual, &format, &count, &after,
+                               &bytes) == Success &&
             bytes)
             text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), int(count));
         if (bytes)
