@@ -303,6 +303,7 @@ public:
             //: where the Mac says "the menu bar, top right": a panel may sit on any edge of the screen
             tr("Tovrik lives in the panel as the Tovrik icon. Choose Welcome "
                "in Settings, General, to see this tour again."));
+        m_panelNote->setText(panelNote());
         AccessibleRole::set(m_panelNote, QAccessible::StaticText);
         layout->addWidget(m_panelNote);
 
