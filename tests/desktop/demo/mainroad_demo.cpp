@@ -8,6 +8,7 @@
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
+#include "tests/support/SampleTexts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
     }
     target->activate();
     target->focus(QStringLiteral("line"));
-    target->setText(QStringLiteral("line"), QStringLiteral("I recieve teh letter"));
+    target->setText(QStringLiteral("line"), SampleTexts::kMisspelt);
     say(QStringLiteral("the sample editor is up (pid %1), the program is running (pid %2)")
             .arg(target->pid())
             .arg(road->programPid()));
