@@ -27,6 +27,7 @@ class Preferences;
 class QtPasteboard;
 class QtScreenLayout;
 class QWidget;
+class SettingsOpener;
 class SignInSession;
 class TrayIcon;
 class Updates;
@@ -56,7 +57,7 @@ public:
     // Gives the metrics half a second to send what they hold; called once, at quit.
     void prepareToQuit();
 
-    // Opens the settings window, made on first use, and brings it to the front.
+    // Opens the settings window (a new one unless it is open) and brings it to the front.
     void showSettings();
     // Opens the welcome tour.
     void showWelcome();
@@ -85,7 +86,6 @@ private:
     std::shared_ptr<HUDController> makeHUD();
     // The tour window exists and is the active window: the tour hears the Shift keys itself.
     bool isTourActive() const;
-    std::unique_ptr<QWidget> makeSettings();
 
     InfoDictionary m_info;
     std::unique_ptr<QObject> m_speaker;
@@ -128,5 +128,5 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<WelcomeWindowController> m_welcome;
     std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<QWidget> m_settings;
+    std::unique_ptr<SettingsOpener> m_settings;
 };

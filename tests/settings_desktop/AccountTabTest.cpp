@@ -18,7 +18,8 @@ QString sessionOf(AccountDirectory &directory, const std::string &email, const s
     const QByteArray challenge =
         QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const auto code = directory.signInWithPassword(email, password, "state", challenge.toStdString(), "127.0.0.1");
+    const auto code =
+        directory.signInWithPassword(email, password, "state", challenge.toStdString(), "127.0.0.1");
     if (!code)
         return {};
     const auto exchanged = directory.exchange(code->code, "state", verifier.toStdString());
