@@ -1,5 +1,6 @@
 // The main road in LibreOffice Writer and Firefox ESR (scripts/packages-heavy.txt): Writer's
 // paragraphs are written in place through accessibility, Firefox's web fields are pasted.
+#include "RowName.h"
 #include "tests/desktop/mainroad/AppRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"FirefoxTextarea", firefoxOn("textarea"), "tovrik-web",
                                                 nullptr, webFieldText, "Done", "pasted in", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace
 

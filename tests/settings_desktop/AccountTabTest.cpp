@@ -1,6 +1,7 @@
 // The Account tab's layouts against the real stand-in server: what a screen reader finds in each
 // mode and state, and signing out.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "SettingsHost.h"
 #include "tests/account/LiveServer.h"
 
@@ -35,10 +36,7 @@ struct LayoutCase
     QString access;     // the access row's value; empty: no row
 };
 
-void PrintTo(const LayoutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AccountHost : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The chip on a real X server as the user sees it, with no compositing manager and with one
 // (xcompmgr) started and stopped while it shows: light in a light palette, dark in a dark one, and
 // cut to its capsule, never a black pill. Screenshots go to $TOVRIK_CHIP_SHOTS when it is set.
+#include "RowName.h"
 #include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
@@ -31,10 +32,7 @@ struct PaletteCase
     bool dark;
 };
 
-void PrintTo(const PaletteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 QPalette darkPalette()
 {
@@ -163,8 +161,11 @@ TEST_P(ChipOnScreen, ReadsInThePaletteAndIsCutToItsShapeWithAndWithoutAComposito
     QApplication::setPalette(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, ChipOnScreen,
-                         ::testing::Values(PaletteCase{"Light", false}, PaletteCase{"Dark", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+const PaletteCase kPalettes[] = {
+    {"Light", false},
+    {"Dark", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ChipOnScreen, ::testing::ValuesIn(kPalettes), RowName());
 
 } // namespace
