@@ -23,7 +23,7 @@
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
-#include "Tovrik/settings/SettingsWindow.h"
+#include "Tovrik/settings/SettingsOpener.h"
 #include "Tovrik/shell/AccessibilityQuestion.h"
 #include "Tovrik/shell/DesktopPalette.h"
 #include "Tovrik/shell/LoginItem.h"
@@ -261,16 +261,10 @@ void AppController::start()
 void AppController::showSettings()
 {
     if (!m_settings)
-        m_settings = makeSettings();
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+        m_settings = std::make_unique<SettingsOpener>(
+            *m_services, [] { return std::make_unique<X11RunningApplications>(); });
+    m_settings->present();
     qCInfo(lcApp) << "settings window shown";
-}
-
-std::unique_ptr<QWidget> AppController::makeSettings()
-{
-    return std::make_unique<SettingsWindow>(*m_services, std::make_unique<X11RunningApplications>());
 }
 
 WelcomeWindowController &AppController::welcome()

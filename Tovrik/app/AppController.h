@@ -26,6 +26,7 @@ class Preferences;
 class QtPasteboard;
 class QtScreenLayout;
 class QWidget;
+class SettingsOpener;
 class SignInSession;
 class TrayIcon;
 class Updates;
@@ -58,7 +59,7 @@ public:
     // Gives the metrics half a second to send what they hold; called once, at quit.
     void prepareToQuit();
 
-    // Opens the settings window, made on first use, and brings it to the front.
+    // Opens the settings window (a new one unless it is open) and brings it to the front.
     void showSettings();
     // Opens the welcome tour.
     void showWelcome();
@@ -83,7 +84,6 @@ public:
 private:
     std::shared_ptr<HUDController> makeHUD();
     std::unique_ptr<WelcomeWindowController> makeWelcome();
-    std::unique_ptr<QWidget> makeSettings();
 
     InfoDictionary m_info;
     std::unique_ptr<QObject> m_speaker;
@@ -123,5 +123,5 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<TourGate> m_tour;
     std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<QWidget> m_settings;
+    std::unique_ptr<SettingsOpener> m_settings;
 };
