@@ -223,7 +223,7 @@ AppController::~AppController()
     m_front.reset();
     m_keyPoster.reset();
     m_keyTap.reset();
-    m_colorScheme.reset();
+    m_appearance.reset();
     m_trustQuestion.reset();
     m_accessibility.reset();
     m_loginItem.reset();
