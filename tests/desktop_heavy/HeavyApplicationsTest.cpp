@@ -1,6 +1,6 @@
 // The main road in LibreOffice Writer, Firefox ESR and KWrite (scripts/packages-heavy.txt): Writer's
-// paragraphs are written in place through accessibility, Firefox's web fields are pasted, and
-// KWrite's result is left on the clipboard.
+// paragraphs and KWrite's text are written in place through accessibility, Firefox's web fields are
+// pasted.
 #include "tests/desktop/mainroad/AppRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
@@ -90,9 +90,7 @@ std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> firefoxOn(
     };
 }
 
-// KWrite, KDE's plain editor: its text is KTextEditor's view, a Qt 5 widget of KDE's own that offers
-// the text but no accessible edit. The program does not find it focused yet ("no text field found"
-// at the put-back): the result is left on the clipboard.
+// KWrite, KDE's plain editor: its text is KTextEditor's view, a Qt 5 widget of KDE's own.
 std::pair<QString, QStringList> kwrite(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("tovrik-letter.txt"));
@@ -121,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
                                            Case{"FirefoxTextarea", firefoxOn("textarea"), "tovrik-web",
                                                 nullptr, webFieldText, "Done", "pasted in", true},
                                            Case{"KWrite", kwrite, "tovrik-letter.txt", selectAllByKeys,
-                                                [](App &app) { return focusedText(app); }, "Copied",
-                                                "no text field found", false}),
+                                                [](App &app) { return focusedText(app); }, "Done",
+                                                "the field has no accessible edit", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
