@@ -363,7 +363,7 @@ public:
 
     void refresh() override
     {
-        const int status = m_controller.finishStatus();
+        const FinishStatus status = m_controller.finishStatus();
         m_account->set(QStringLiteral("person.crop.circle"), WelcomeScreens::finishTitle(status),
                        WelcomeScreens::finishDetail(status));
         const bool allowed = m_controller.app().accessibility.hasAccessibility();
@@ -394,40 +394,40 @@ private:
 
 namespace WelcomeScreens {
 
-QString finishTitle(int status)
+QString finishTitle(FinishStatus status)
 {
     switch (status) {
-    case 0:
+    case FinishStatus::signedOut:
         return QObject::tr("You're not signed in yet");
-    case 1:
+    case FinishStatus::waitlist:
         return QObject::tr("You're on the waitlist");
-    case 2:
-    case 4:
+    case FinishStatus::tester:
+    case FinishStatus::developerToken:
         return QObject::tr("You're ready to go");
-    case 3:
+    case FinishStatus::signedIn:
         return QObject::tr("You're signed in");
-    default:
+    default: // FinishStatus::unconfigured
         return QObject::tr("No server is configured in this build");
     }
 }
 
-QString finishDetail(int status)
+QString finishDetail(FinishStatus status)
 {
     switch (status) {
-    case 0:
+    case FinishStatus::signedOut:
         //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
         return QObject::tr("Tovrik needs an account to correct and translate. Choose Sign In… from the panel "
                            "icon when you're ready.");
-    case 1:
+    case FinishStatus::waitlist:
         return QObject::tr(
             "Your account exists, but access isn't open yet, so Tovrik can't work on real text for "
             "now. We'll email you when access opens.");
-    case 2:
-    case 4:
+    case FinishStatus::tester:
+    case FinishStatus::developerToken:
         return QObject::tr("Select text in any app and use the gestures you just tried.");
-    case 3:
+    case FinishStatus::signedIn:
         return QObject::tr("Tovrik checks your access at your first gesture.");
-    default:
+    default: // FinishStatus::unconfigured
         return QObject::tr("Gestures say so until a build sets a server.");
     }
 }

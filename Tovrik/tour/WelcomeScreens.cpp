@@ -2,6 +2,7 @@
 // caps, the step dots, the practice text drawn as a selection and the coaching hint line.
 
 #include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
 #include "Tovrik/tour/TourSymbol.h"
@@ -196,6 +197,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         AccessibleRole::set(this, QAccessible::StaticText);
         setAccessibleName(TourTexts::practiceTextLabel());
+        connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
     void set(const QString &text, const Language &language)
@@ -227,8 +229,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRoundedRect(box, 8, 8);
+        // Under increased contrast the box is outlined at full strength.
+        const bool contrast = Appearance::current().increasesContrast();
         QColor separator = palette().color(QPalette::WindowText);
-        separator.setAlphaF(0.2f);
+        separator.setAlphaF(contrast ? 1.0f : 0.2f);
         painter.setPen(QPen(separator, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 8, 8);

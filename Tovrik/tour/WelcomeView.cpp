@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -161,8 +162,11 @@ WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_continue->isEnabled())
-                m_continue->click();
+            // Return presses the focused button, as Space does; with none focused, the default.
+            auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QPushButton *button = focused && focused->window() == window() ? focused : m_continue;
+            if (button->isEnabled())
+                button->click();
         });
     }
     connect(&controller, &WelcomeWindowController::changed, this, &WelcomeView::refresh);
@@ -292,6 +296,14 @@ void WelcomeView::rebuild()
         connect(group, &QAbstractAnimation::finished, column, [column] {
             column->setGraphicsEffect(nullptr);
             column->move(0, 0);
+            // Qt tells a widget only of moves within its parent. The practice text reports its
+            // place in the window (the anchor of the tour's chips and menus), so every widget of
+            // the screen hears that the column has arrived.
+            const QList<QWidget *> widgets = column->findChildren<QWidget *>();
+            for (QWidget *widget : widgets) {
+                QMoveEvent arrived(widget->pos(), widget->pos());
+                QCoreApplication::sendEvent(widget, &arrived);
+            }
         });
         group->start(QAbstractAnimation::DeleteWhenStopped);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovrik/tour/FinishStatus.h"
 #include "TovrikCore/gesture/TriggerSide.h"
 #include "TovrikCore/tour/WelcomeDemo.h"
 
@@ -69,9 +70,9 @@ TourScreen *accessibility(WelcomeWindowController &controller, QWidget *parent);
 TourScreen *signIn(WelcomeWindowController &controller, QWidget *parent);
 TourScreen *finish(WelcomeWindowController &controller, QWidget *parent);
 
-// The finish screen's two lines for a finish status (0 to 5).
-QString finishTitle(int status);
-QString finishDetail(int status);
+// The finish screen's two lines for an account situation.
+QString finishTitle(FinishStatus status);
+QString finishDetail(FinishStatus status);
 
 } // namespace WelcomeScreens
 

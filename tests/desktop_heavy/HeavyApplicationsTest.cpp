@@ -1,6 +1,7 @@
 // The main road in LibreOffice Writer, Firefox ESR and KWrite (scripts/packages-heavy.txt): Writer's
-// paragraphs and KWrite's text are written in place through accessibility, Firefox's web fields are
-// pasted.
+// paragraphs are written in place through accessibility; Firefox's web fields and KWrite's text,
+// which offer no accessible edit, are pasted.
+#include "RowName.h"
 #include "tests/desktop/mainroad/AppRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
                                            Case{"KWrite", kwrite, "tovrik-letter.txt", selectAllByKeys,
                                                 [](App &app) { return focusedText(app); }, "Done",
                                                 "the field has no accessible edit", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // "highlighted", "clipped", "size", "resize W H", "close", "quit"...).
 #include "ClippedText.h"
 #include "Tovrik/account/AccountController.h"
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/desktop/fake/FakeAccessibility.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/settings/SettingsWindow.h"
@@ -70,20 +71,22 @@ int main(int argc, char **argv)
     const QCommandLineOption token("token", "Developer-token mode.");
     const QCommandLineOption session("session-file", "A session token to start signed in with.", "file");
     const QCommandLineOption dark("dark", "The dark palette.");
+    const QCommandLineOption contrast("contrast", "Increased contrast.");
     const QCommandLineOption granted("granted", "Accessibility allowed.");
     const QCommandLineOption executable("executable", "What the autostart entry starts.", "path");
     const QCommandLineOption lacks("lacks", "X extensions the pretend X server lacks (RECORD, XTEST).",
                                    "names");
     const QCommandLineOption fontSize("font-size", "The application font's size in points.", "points");
-    parser.addOptions({server, token, session, dark, granted, executable, lacks, fontSize});
+    parser.addOptions({server, token, session, dark, contrast, granted, executable, lacks, fontSize});
     parser.process(app);
     if (parser.isSet(fontSize)) {
         QFont font = QApplication::font();
         font.setPointSizeF(parser.value(fontSize).toDouble());
         QApplication::setFont(font);
     }
-    if (parser.isSet(dark))
-        QApplication::setPalette(DesktopPalette::dark());
+    // As the desktop would say it: the palette and the drawings follow.
+    Appearance::current().setDesktop({parser.isSet(dark), false, parser.isSet(contrast)});
+    DesktopPalette::follow();
 
     Preferences preferences(std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
     LoginItem loginItem(LoginItem::Location{

@@ -8,13 +8,14 @@
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
+#include "tests/support/SampleTexts.h"
 
-#include <QProcess>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 
 #include <functional>
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     }
     target->activate();
     target->focus(QStringLiteral("line"));
-    target->setText(QStringLiteral("line"), QStringLiteral("I recieve teh letter"));
+    target->setText(QStringLiteral("line"), SampleTexts::kMisspelt);
     say(QStringLiteral("the sample editor is up (pid %1), the program is running (pid %2)")
             .arg(target->pid())
             .arg(road->programPid()));

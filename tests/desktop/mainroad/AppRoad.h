@@ -4,6 +4,8 @@
 // so that the default desktop tests and the heavy ones share it.
 #include "Apps.h"
 #include "MainRoad.h"
+#include "RowName.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
@@ -21,14 +23,13 @@
 
 namespace AppRoad {
 
-inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
-inline const QString kCorrected = QStringLiteral("I receive the letter");
+using namespace SampleTexts;
+
 inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 // A NUL inside: the bytes must come back whole, not as a C string.
 inline const QByteArray kPrivateBytes("\x01\x02private\x00"
                                       "data",
                                       14);
-inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
 // The user's clipboard: a text and a private format, owned by this process (the application the
@@ -39,7 +40,7 @@ inline void setUserClipboard(MainRoad &road)
 {
     const qsizetype mark = road.programLog().size();
     auto *saved = new QMimeData;
-    saved->setText(kUserText);
+    saved->setText(kUserClipboardText);
     saved->setData(kPrivateFormat, kPrivateBytes);
     QGuiApplication::clipboard()->setMimeData(saved);
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000));
@@ -71,10 +72,7 @@ inline ::testing::AssertionResult saysTheFailure(const QString &outcome, const F
 inline const FaultCase kDroppedMidStream{"DroppedMidStream", "drop", "You're offline",
                                          "The model failed, try again"};
 
-inline void PrintTo(const FaultCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 // Waits until the clipboard holds the user's text and private format again, with no secret hint.
 inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
@@ -85,7 +83,7 @@ inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
         [&] {
             const QMimeData *now = clipboard->mimeData();
             formats = now ? now->formats() : QStringList();
-            return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateBytes &&
+            return now && now->text() == kUserClipboardText && now->data(kPrivateFormat) == kPrivateBytes &&
                    !formats.contains(QLatin1String(kSecretHint));
         },
         timeoutMs);
@@ -138,11 +136,6 @@ struct Case
     bool userClipboardBack;                          // else the result is left on the clipboard
     int startTimeoutMs = App::defaultStartTimeoutMs; // until its window shows, in a broken run
 };
-
-inline void PrintTo(const Case &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 // A right double tap in the application: the chip's outcome, the field, the log line and the
 // clipboard afterwards (every format of the user's, never a secret hint).
