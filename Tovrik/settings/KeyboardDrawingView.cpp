@@ -2,7 +2,7 @@
 
 #include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/hud/HUDView.h"
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QPainter>
 

@@ -2,7 +2,6 @@
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/RunningApplications.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/AccountSettings.h"
 #include "Tovrik/settings/GeneralSettings.h"
 #include "Tovrik/settings/RewriteSettings.h"
@@ -10,6 +9,7 @@
 #include "Tovrik/settings/TranslateSettings.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/app/AppVersion.h"
 

@@ -1,8 +1,8 @@
 #include "Tovrik/tour/TourWindow.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/tour/TourKeys.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/runtime/Clock.h"
 
 #include <QCloseEvent>

@@ -39,6 +39,8 @@ public:
     QPushButton *showMeButton() const { return m_showMe; }
     QPushButton *skipButton() const { return m_skip; }
     QPushButton *continueButton() const { return m_continue; }
+    // The window's title, shown on every screen but the two that open with the same heading.
+    static QString windowTitle();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -48,6 +50,7 @@ private:
     void refresh();
     void fitWindow();
     void applyTint();
+    void showTitle(bool shown);
 
     WelcomeWindowController &m_controller;
     QWidget *m_content = nullptr;
@@ -59,6 +62,7 @@ private:
     QPushButton *m_skip = nullptr;
     QPushButton *m_continue = nullptr;
     std::optional<WelcomeDemo::Screen> m_builtFor;
+    bool m_restylePending = false;
 };
 
 // The screens, made by WelcomeView for `demo.screen`.

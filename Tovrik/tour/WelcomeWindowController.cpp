@@ -13,6 +13,7 @@
 #include "Tovrik/tour/TourCoach.h"
 #include "Tovrik/tour/TourWindow.h"
 #include "Tovrik/tour/WelcomeView.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/gesture/ShiftKey.h"
 #include "TovrikCore/prefs/Preferences.h"
 #include "TovrikCore/runtime/Scheduler.h"

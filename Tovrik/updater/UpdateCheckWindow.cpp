@@ -1,6 +1,6 @@
 #include "Tovrik/updater/UpdateCheckWindow.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

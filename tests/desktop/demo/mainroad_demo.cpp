@@ -50,7 +50,9 @@ bool closeWindow(const char *title)
     const Window root = DefaultRootWindow(display);
     Window parent = 0, *children = nullptr, rootReturn = 0;
     unsigned count = 0;
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    // The name pagers and task bars show, whole even while a title bar leaves the heading to the
+    // window's content.
+    const Atom netName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const std::function<void(Window)> visit = [&](Window window) {
         Atom type = 0;

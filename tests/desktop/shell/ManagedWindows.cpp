@@ -17,7 +17,8 @@ unsigned long ManagedWindows::find(qint64 pid, const QString &title)
         cardinals(DefaultRootWindow(m_display), "_NET_CLIENT_LIST", XA_WINDOW);
     for (const unsigned long client : clients) {
         const QList<unsigned long> owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL);
-        if (!owner.isEmpty() && qint64(owner.first()) == pid && name(client) == title)
+        if (!owner.isEmpty() && qint64(owner.first()) == pid &&
+            (name(client, "_NET_WM_NAME") == title || name(client, "_NET_WM_ICON_NAME") == title))
             return client;
     }
     return 0;
@@ -60,14 +61,14 @@ QList<unsigned long> ManagedWindows::cardinals(unsigned long window, const char 
     return values;
 }
 
-QString ManagedWindows::name(unsigned long window)
+QString ManagedWindows::name(unsigned long window, const char *property)
 {
     Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *bytes = nullptr;
     QString text;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), 0, 1024, False,
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1024, False,
                            XInternAtom(m_display, "UTF8_STRING", False), &actual, &format, &count, &after,
                            &bytes) == Success &&
         bytes)

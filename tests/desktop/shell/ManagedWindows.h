@@ -15,7 +15,7 @@ public:
 
     bool ok() const { return m_display; }
 
-    // The managed window of process `pid` whose title is `title`; 0 while there is none.
+    // The managed window of process `pid` whose title or icon name is `title`; 0 while there is none.
     unsigned long find(qint64 pid, const QString &title);
 
     struct Picture
@@ -29,7 +29,9 @@ public:
 
 private:
     QList<unsigned long> cardinals(unsigned long window, const char *property, unsigned long type);
-    QString name(unsigned long window);
+    // A window's title, or the name pagers and task bars use (_NET_WM_ICON_NAME), which stays whole
+    // while the title bar leaves the heading to the window's content.
+    QString name(unsigned long window, const char *property);
 
     Display *m_display;
 };

@@ -48,7 +48,9 @@ public:
             const auto pids = property<long>(window, "_NET_WM_PID", XA_CARDINAL);
             if (pids.isEmpty() || pids.first() != pid)
                 continue;
-            const QList<char> name = property<char>(window, "_NET_WM_NAME", atom("UTF8_STRING"));
+            // Known by the name pagers and task bars show: the title bar leaves the welcome
+            // screen's heading to the screen.
+            const QList<char> name = property<char>(window, "_NET_WM_ICON_NAME", atom("UTF8_STRING"));
             if (QByteArray(name.constData(), name.size()) == kTitle)
                 return window;
         }
