@@ -58,10 +58,19 @@ int childCount(AtspiAccessible *parent)
     return count;
 }
 
-// Depth-first search for the focused descendant. Containers that manage their descendants
-// (tables, long lists) are not walked: they can hold thousands of children and report the focus
-// on themselves.
-AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, const QDeadlineTimer &budget)
+bool offersText(AtspiAccessible *accessible)
+{
+    AtspiText *text = atspi_accessible_get_text_iface(accessible);
+    if (text)
+        g_object_unref(text);
+    return text != nullptr;
+}
+
+// Depth-first search for the focused descendant (with `textOnly`, for a focused one that offers
+// text). Containers that manage their descendants (tables, long lists) are not walked: they can hold
+// thousands of children and report the focus on themselves.
+AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, const QDeadlineTimer &budget,
+                             bool textOnly = false)
 {
     constexpr int maxDepth = 40;
     constexpr int maxVisited = 5000;
@@ -73,21 +82,24 @@ AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, con
     const bool manages = states && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
     if (states)
         g_object_unref(states);
-    if (focused)
+    if (focused && offersText(node))
         return static_cast<AtspiAccessible *>(g_object_ref(node));
+    // Qt 5 says focused on the containers of the focused field too (KWrite's text view sits in a
+    // focused filler, beside a focused tab): a focused text element below is the field. A focused
+    // control with none below it is what has the focus.
     if (manages)
-        return nullptr;
+        return focused && !textOnly ? static_cast<AtspiAccessible *>(g_object_ref(node)) : nullptr;
     const int count = qMin(childCount(node), maxChildren);
     for (int i = 0; i < count; ++i) {
         AtspiAccessible *child = childAt(node, i);
         if (!child)
             continue;
-        AtspiAccessible *found = findFocused(child, depth + 1, visited, budget);
+        AtspiAccessible *found = findFocused(child, depth + 1, visited, budget, textOnly || focused);
         g_object_unref(child);
         if (found)
             return found;
     }
-    return nullptr;
+    return focused && !textOnly ? static_cast<AtspiAccessible *>(g_object_ref(node)) : nullptr;
 }
 
 // The focused element of a window asked of the application itself, in one call, where it offers

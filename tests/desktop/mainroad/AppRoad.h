@@ -180,6 +180,41 @@ inline void runCase(const Case &c)
     }
 }
 
+// The text of the focused element of the application behind the window (or only its selected
+// text), as the accessibility bus shows it to a separate AT-SPI client, not to the program.
+inline QString focusedText(App &app, bool selectedOnly = false)
+{
+    // A launcher (LibreOffice's `soffice`) may have started the process that owns the window.
+    const QString pid =
+        xdotool({QStringLiteral("getwindowpid"), QString::number(app.window())}).value_or(QString());
+    if (pid.isEmpty())
+        return {};
+    QStringList arguments{QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/mainroad/focused_text.py"), pid};
+    if (selectedOnly)
+        arguments << QStringLiteral("selection");
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        return {};
+    }
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// Selects the whole text with the user's keys, as typed into the active window (a key sent to the
+// window alone may be dropped while the application is busy), until the field shows it selected.
+inline void selectAllByKeys(App &app)
+{
+    const bool selected = waitUntil(
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            return waitUntil([&] { return !focusedText(app, true).isEmpty(); }, 5000);
+        },
+        60000);
+    EXPECT_TRUE(selected) << "the application shows no selection";
+}
+
 // The web page's field text, from the browser window's title.
 inline QString webFieldText(App &app)
 {

@@ -673,6 +673,44 @@ std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> chromiumOn
     };
 }
 
+// Chromium's address bar, holding the misspelt text typed by the user (Ctrl+L, then the keys).
+std::pair<QString, QStringList> chromiumPage(const QTemporaryDir &dir)
+{
+    return {QStringLiteral("/usr/bin/chromium"),
+            QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--password-store=basic"),
+                        QStringLiteral("--force-renderer-accessibility"),
+                        QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium")),
+                        QStringLiteral("--new-window"),
+                        QStringLiteral("data:text/html,<title>tovrik-page</title><p>page</p>")}};
+}
+
+void typeIntoAddressBar(App &app)
+{
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
+            return waitUntil([&] { return !focusedText(app, true).isEmpty(); }, 5000);
+        },
+        60000))
+        << "the address bar shows no selection";
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kMisspelt}));
+    selectAllByKeys(app);
+}
+
+// GNOME's text editor, a GTK 4 source view.
+std::pair<QString, QStringList> gnomeTextEditor(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tovrik-letter.txt"));
+    QFile document(path);
+    document.open(QIODevice::WriteOnly);
+    document.write(kMisspelt.toUtf8());
+    document.close();
+    return {QStringLiteral("/usr/bin/gnome-text-editor"), {QStringLiteral("--standalone"), path}};
+}
+
 class MainRoadApplication : public ::testing::TestWithParam<Case>
 {
 };
@@ -688,7 +726,16 @@ INSTANTIATE_TEST_SUITE_P(Chromium, MainRoadApplication,
                                            Case{"Textarea", chromiumOn("textarea"), "tovrik-web", nullptr,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"ContentEditable", chromiumOn("editable"), "tovrik-web",
-                                                nullptr, webFieldText, "Done", "pasted in", true}),
+                                                nullptr, webFieldText, "Done", "pasted in", true},
+                                           Case{"AddressBar", chromiumPage, "tovrik-page", typeIntoAddressBar,
+                                                [](App &app) { return focusedText(app); }, "Done",
+                                                "the field has no accessible edit", true}),
+                         RowName());
+
+INSTANTIATE_TEST_SUITE_P(Editors, MainRoadApplication,
+                         ::testing::Values(Case{"GnomeTextEditor", gnomeTextEditor, "tovrik-letter.txt",
+                                                selectAllByKeys, [](App &app) { return focusedText(app); },
+                                                "Done", "through accessibility", true}),
                          RowName());
 
 } // namespace
