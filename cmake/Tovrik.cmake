@@ -99,9 +99,10 @@ function(tovrik_test name dir)
         set(ARG_PREFIX ${name})
     endif()
     add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/${ARG_MAIN}_main.cpp)
-    # Never a unity build: test files keep small helpers of the same name in namespaces of their
-    # own (cases, fakes, printers), which a unity build would put side by side.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    # In a unity build (CI's, -DCMAKE_UNITY_BUILD=ON) eight test files compile as one, which shares
+    # GoogleTest's, Qt's and QCoro's templates among them instead of compiling them once per file.
+    # Their anonymous namespaces then meet: a file whose helpers would clash with another's names
+    # its namespace after itself (`namespace welcome_demo_test {`).
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
     target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace server_configuration_test {
 
 using Configuration = TovrikServerModel::Configuration;
 
@@ -136,4 +136,4 @@ TEST(ServerConfiguration, AccountsCompareByIdentity)
               (Configuration{url, TovrikServerModel::Credentials::token("b")}));
 }
 
-} // namespace
+} // namespace server_configuration_test
