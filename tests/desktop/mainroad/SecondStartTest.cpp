@@ -12,7 +12,7 @@
 
 #include <csignal>
 
-namespace {
+namespace second_start_test {
 
 const QString kLine = QStringLiteral("line");
 const QString kMisspelt = QStringLiteral("I recieve teh letter");
@@ -129,4 +129,4 @@ TEST(SecondStart, ASocketLeftByAKilledProgramDoesNotBlockTheNextStart)
     }
 }
 
-} // namespace
+} // namespace second_start_test

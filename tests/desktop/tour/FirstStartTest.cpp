@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace first_start_test {
 
 const QString kLine = QStringLiteral("line");
 const QString kMisspelt = QStringLiteral("I recieve teh letter");
@@ -144,4 +144,4 @@ TEST(TourFirstStart, OpensTheTourRestsTheGesturesAndIsRememberedOnceClosed)
     EXPECT_TRUE(!second || !second->has(QString(), kTitle));
 }
 
-} // namespace
+} // namespace first_start_test
