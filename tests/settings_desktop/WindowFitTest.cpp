@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace window_fit_test {
 
 struct Tab
 {
@@ -112,4 +112,4 @@ TEST(SettingsWindowFit, EveryTabIsWholeAtA14PointFontAndTheWindowCanGrow)
     }
 }
 
-} // namespace
+} // namespace window_fit_test
