@@ -99,9 +99,19 @@ function(tovrik_test name dir)
         set(ARG_PREFIX ${name})
     endif()
     add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/${ARG_MAIN}_main.cpp)
-    # Never a unity build: test files keep small helpers of the same name in namespaces of their
-    # own (cases, fakes, printers), which a unity build would put side by side.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    # In a unity build (CI's, -DCMAKE_UNITY_BUILD=ON) eight test files compile as one, which shares
+    # GoogleTest's, Qt's and QCoro's templates among them instead of compiling them once per file.
+    # Their anonymous namespaces then meet: a file whose helpers would clash with another's names
+    # its namespace after itself (`namespace welcome_demo_test {`). A file that includes Xlib
+    # compiles alone: its macros (None, Bool, Status) break Qt's headers in the files after it.
+    foreach(src IN LISTS srcs)
+        if(src MATCHES "\\.cpp$")
+            file(STRINGS "${src}" xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
+            if(xlib)
+                set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endif()
+    endforeach()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
     target_compile_options(${name} PRIVATE ${TOVRIK_WARNINGS})

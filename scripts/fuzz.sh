@@ -22,7 +22,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 # Line tables are all the debug information a finding's stack needs, and the cheapest to build; the
 # libraries are compiled as a few large files each (a unity build, as the sanitizer build does).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Optimized -DCMAKE_CXX_FLAGS=-gline-tables-only \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Quick -DCMAKE_CXX_FLAGS=-gline-tables-only \
     -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DTOVRIK_FUZZ=ON -DTOVRIK_BENCH=OFF >/dev/null

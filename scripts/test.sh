@@ -8,7 +8,7 @@
 #   TOVRIK_HEAVY_TESTS=1                 installs and runs the LibreOffice, Firefox and KWrite
 #                                        desktop tests too (scripts/packages-heavy.txt)
 #   TOVRIK_FUZZ_SECONDS=<n>              seconds per fuzzer in the short fuzz run (default 5; 0 skips it)
-#   CI=true                              builds without debug information (no one reads it there)
+#   CI=true                              builds quickly: no optimisation, no debug information, unity
 # and, read by the scripts it calls: TOVRIK_BUILD_TYPE (the build's CMake build type, scripts/build.sh),
 # TOVRIK_FUZZ_BUILD_DIR (default build-fuzz/, scripts/fuzz.sh), TOVRIK_EXTRA_PACKAGES (more Debian
 # packages to install, scripts/setup.sh).
@@ -21,8 +21,11 @@ sanitized="${TOVRIK_SANITIZE_BUILD_DIR:-$root/build-asan}"
 fuzzed="${TOVRIK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 sanitize="${TOVRIK_SANITIZE:-1}"
 started=$SECONDS
+main_options=()
 if [ "${CI:-}" = true ]; then
-    export TOVRIK_BUILD_TYPE="${TOVRIK_BUILD_TYPE:-Optimized}"
+    export TOVRIK_BUILD_TYPE="${TOVRIK_BUILD_TYPE:-Quick}"
+    # A build no one edits afterwards compiles its files several to a unity (cmake/Tovrik.cmake).
+    main_options=(-DCMAKE_UNITY_BUILD=ON)
 fi
 
 stage() {
@@ -40,7 +43,7 @@ fi
 # The packages, checked once for every build folder below (each build checks again only when
 # scripts/packages.txt changes).
 stage setup "$root/scripts/setup.sh" "$build" "$sanitized" "$fuzzed"
-stage build "$root/scripts/build.sh"
+stage build "$root/scripts/build.sh" "${main_options[@]}"
 # The sanitizer tree builds meanwhile, at a lower priority than the tests beside it, from the same
 # compiler cache; its log is kept in its build folder. It builds only what its stages below run
 # (the tests labelled unit, keychain and sanitized, with what they start), and compiles the

@@ -17,7 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace {
+namespace turn_off_in_test {
 
 QString joined(const QStringList &lines)
 {
@@ -258,4 +258,4 @@ TEST(TurnOffIn, AddAppNamesAGtkApplicationByItsApplicationId)
     EXPECT_TRUE(host->waitFor("Remove Note Pad", "push button")) << joined(host->names()).toStdString();
 }
 
-} // namespace
+} // namespace turn_off_in_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace window_fit_test {
 
 struct Tab
 {
@@ -132,4 +132,4 @@ TEST(SettingsWindowFit, TheTranslateFormIs620TallUnderTheTabBar)
     }
 }
 
-} // namespace
+} // namespace window_fit_test

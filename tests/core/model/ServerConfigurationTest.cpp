@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace server_configuration_test {
 
 using Configuration = TovrikServerModel::Configuration;
 
@@ -134,4 +134,4 @@ TEST(ServerConfiguration, AccountsCompareByIdentity)
               (Configuration{url, TovrikServerModel::Credentials::token("b")}));
 }
 
-} // namespace
+} // namespace server_configuration_test

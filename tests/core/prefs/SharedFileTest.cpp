@@ -22,7 +22,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-namespace {
+namespace shared_file_test {
 
 // A ceiling for a broken run only; the watched file is normally taken in within a fraction of it.
 constexpr int seenWithinMs = 15000;
@@ -325,4 +325,4 @@ TEST_F(SharedFile, TwoProgramsWritingDifferentKeysAtOnceKeepBoth)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
 }
 
-} // namespace
+} // namespace shared_file_test

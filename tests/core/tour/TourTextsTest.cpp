@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace tour_texts_test {
 
 using Screen = WelcomeDemo::Screen;
 using Gesture = TriggerGestureDetector::Gesture;
@@ -239,4 +239,4 @@ TEST(TourTexts, FixedTextsOfTheViews)
     EXPECT_EQ(TourTexts::showMeHint(), QStringLiteral("Plays the gesture and completes this step."));
 }
 
-} // namespace
+} // namespace tour_texts_test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace {
+namespace welcome_demo_test {
 
 using Screen = WelcomeDemo::Screen;
 using Outcome = WelcomeDemo::Outcome;
@@ -494,4 +494,4 @@ TEST(WelcomeDemo, ThePracticeTextThroughATour)
     EXPECT_EQ(demo.pickedLanguage(), lang("ja"));
 }
 
-} // namespace
+} // namespace welcome_demo_test

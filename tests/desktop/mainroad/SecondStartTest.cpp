@@ -13,7 +13,7 @@
 
 #include <csignal>
 
-namespace {
+namespace second_start_test {
 
 const QString kLine = QStringLiteral("line");
 using SampleTexts::kCorrected;
@@ -130,4 +130,4 @@ TEST(SecondStart, ASocketLeftByAKilledProgramDoesNotBlockTheNextStart)
     }
 }
 
-} // namespace
+} // namespace second_start_test

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace first_start_test {
 
 const QString kLine = QStringLiteral("line");
 using SampleTexts::kCorrected;
@@ -145,4 +145,4 @@ TEST(TourFirstStart, OpensTheTourRestsTheGesturesAndIsRememberedOnceClosed)
     EXPECT_TRUE(!second || !second->has(QString(), kTitle));
 }
 
-} // namespace
+} // namespace first_start_test

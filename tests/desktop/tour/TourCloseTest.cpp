@@ -15,7 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace {
+namespace tour_close_test {
 
 const QByteArray kTitle = "Welcome to Tovrik";
 
@@ -151,4 +151,4 @@ TEST(TourClose, QuittingWithTheTourOpenRemembersTheTour)
     EXPECT_EQ(tour.road->programLog().count(QStringLiteral("welcome tour closed")), 1);
 }
 
-} // namespace
+} // namespace tour_close_test
