@@ -11,7 +11,7 @@
 using namespace std::chrono_literals;
 using E = ClientMetricEvent;
 
-namespace {
+namespace client_metrics_test {
 
 // Events told apart by their duration.
 E event(int n)
@@ -326,4 +326,4 @@ TEST(ClientMetricsBearer, DeveloperTokenOrAnAccountTokenValidForAMinute)
     EXPECT_EQ(account->asked, (QList<double>{60.0, 60.0}));
 }
 
-} // namespace
+} // namespace client_metrics_test
