@@ -8,7 +8,7 @@
 namespace {
 // Ceilings for a broken run only: a loaded machine running many sessions at once can take seconds to
 // start a toolkit and register it on the accessibility bus.
-constexpr int kStartTimeoutMs = 40000;
+constexpr int kTargetStartTimeoutMs = 40000;
 constexpr int kReplyTimeoutMs = 10000;
 } // namespace
 
@@ -36,7 +36,7 @@ std::unique_ptr<TargetWindow> TargetWindow::launch(Toolkit toolkit, QString *err
                                {QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/targets/gtk4_target.py")});
         break;
     }
-    const QJsonObject ready = target->readReply(kStartTimeoutMs);
+    const QJsonObject ready = target->readReply(kTargetStartTimeoutMs);
     if (!ready["ready"].toBool()) {
         if (error)
             *error =

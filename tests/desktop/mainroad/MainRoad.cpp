@@ -17,7 +17,7 @@
 
 namespace {
 // Ceilings for a broken run only: a loaded machine starts toolkits and buses slowly.
-constexpr int kStartTimeoutMs = 40000;
+constexpr int kProgramStartTimeoutMs = 40000;
 
 QByteArray freshToken()
 {
@@ -90,7 +90,7 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
                 match = listening.match(QString::fromUtf8(output));
                 return match.hasMatch() || road->m_server.state() == QProcess::NotRunning;
             },
-            kStartTimeoutMs);
+            kProgramStartTimeoutMs);
         if (!up || !match.hasMatch())
             return fail(QStringLiteral("the server did not start: ") + QString::fromUtf8(output));
         road->m_serverURL = QUrl(match.captured(1));
@@ -132,7 +132,7 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
     road->m_program.start(road->m_programPath, {});
     const QString started =
         options.waitForKeyTap ? QStringLiteral("key tap started") : QStringLiteral("tray icon");
-    if (!road->waitForLog(started, 0, kStartTimeoutMs))
+    if (!road->waitForLog(started, 0, kProgramStartTimeoutMs))
         return fail(QStringLiteral("the program did not start (no \"%1\"): ").arg(started) +
                     road->programLog());
     return road;
@@ -273,7 +273,7 @@ bool MainRoad::restartProgram(QString *error)
     m_program.setProcessEnvironment(m_environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.start(m_programPath, {});
-    if (waitForLog(QStringLiteral("key tap started"), 0, kStartTimeoutMs))
+    if (waitForLog(QStringLiteral("key tap started"), 0, kProgramStartTimeoutMs))
         return true;
     if (error)
         *error = QStringLiteral("the program did not start its key tap again: ") + programLog();

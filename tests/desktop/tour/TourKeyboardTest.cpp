@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace tour_keyboard_test {
 
 using Screen = WelcomeDemo::Screen;
 
@@ -178,4 +178,4 @@ TEST_F(TourKeyboardTest, ThePracticeTextsPlaceIsKnownOnceItsScreenHasSlidIn)
         << "reported at x " << controller().textFrame().x() << ", the text is at x " << where().x();
 }
 
-} // namespace
+} // namespace tour_keyboard_test
