@@ -16,7 +16,7 @@
 #include <csignal>
 #include <memory>
 
-namespace {
+namespace server_restart_test {
 
 const QString serverPath = QStringLiteral(TOVRIK_BINARY_DIR "/server/tovrik-server");
 
@@ -230,4 +230,4 @@ TEST(ServerStart, EndsWithOneLineWhenItsDatabaseCannotBeUsed)
     }
 }
 
-} // namespace
+} // namespace server_restart_test

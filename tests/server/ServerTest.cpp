@@ -11,7 +11,7 @@
 
 #include <thread>
 
-namespace {
+namespace server_test {
 
 // The server in this process on a free loopback port, with the rewrite and metrics endpoints.
 class RunningServer : public ::testing::Test
@@ -335,7 +335,7 @@ TEST(SimpleRewriteEngine, FixesKnownMisspellingsOnlyAsWholeWords)
     EXPECT_EQ(SimpleRewriteEngine::replyPieces(restyle).join(""), "[concise] Hello there");
 }
 
-} // namespace
+} // namespace server_test
 
 // A stop that comes right after the start, before the serving loop is up, still ends the serving:
 // the thread that serves can be joined (it served forever, and the join hung, before).

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace update_window_test {
 
 // X keycodes of Tab and Escape.
 constexpr unsigned tabKey = 23, escapeKey = 9;
@@ -68,4 +68,4 @@ TEST(UpdateWindow, ADialogThatTabsInTheOrderItReadsAndEscapeLeaves)
     EXPECT_TRUE(waitUntil([&] { return !ScreenReader::named(host->window(), "Software Update", "dialog"); }));
 }
 
-} // namespace
+} // namespace update_window_test
