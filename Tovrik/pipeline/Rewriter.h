@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Tovrik/desktop/Clipboard.h"
 #include "Tovrik/desktop/FrontApplication.h"
 #include "Tovrik/desktop/Pasteboard.h"
 #include "Tovrik/desktop/ScreenLayout.h"
@@ -8,6 +7,7 @@
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/pipeline/Job.h"
 #include "Tovrik/pipeline/SerialLane.h"
+#include "Tovrik/textaccess/Clipboard.h"
 #include "TovrikCore/gesture/TriggerGestureDetector.h"
 #include "TovrikCore/metrics/ClientMetricEvent.h"
 #include "TovrikCore/model/TextModel.h"

@@ -4,7 +4,7 @@
 
 #include "tests/contract/TextRig.h"
 
-#include "Tovrik/desktop/FieldOps.h"
+#include "Tovrik/textaccess/FieldOps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The chip on a real X server as the user sees it, with no compositing manager and with one
 // (xcompmgr) started and stopped while it shows: light in a light palette, dark in a dark one, and
 // cut to its capsule, never a black pill. Screenshots go to $TOVRIK_CHIP_SHOTS when it is set.
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/hud/HUDController.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"

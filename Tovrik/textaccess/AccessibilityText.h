@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Tovrik/desktop/Accessibility.h"
-#include "Tovrik/desktop/Clipboard.h"
-#include "Tovrik/desktop/FocusedText.h"
 #include "Tovrik/desktop/FrontApplication.h"
 #include "Tovrik/desktop/TextAccess.h"
+#include "Tovrik/textaccess/Clipboard.h"
+#include "Tovrik/textaccess/FocusedText.h"
 #include "TovrikCore/text/JobBook.h"
 
 // The key of a job-book entry: an application and one of its elements.

@@ -1,6 +1,6 @@
-#include "Tovrik/desktop/AccessibilityText.h"
+#include "Tovrik/textaccess/AccessibilityText.h"
 
-#include "Tovrik/desktop/FieldOps.h"
+#include "Tovrik/textaccess/FieldOps.h"
 #include "TovrikCore/text/TextMatch.h"
 
 #include <QCoreApplication>
