@@ -13,6 +13,7 @@
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
 #include "Tovrik/desktop/x11/DesktopColorScheme.h"
+#include "Tovrik/desktop/x11/ProcessState.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
@@ -136,7 +137,8 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
                                           MetricsVersion::currentKernelVersion(), std::move(bearer));
     }
 
-    m_access = std::make_unique<AccessibilityText>(*m_accessibility, *m_clipboard, *m_front);
+    m_access =
+        std::make_unique<AccessibilityText>(*m_accessibility, *m_clipboard, *m_front, ProcessState::hasEnded);
 
     Rewriter<AccessibilityText>::Parts parts;
     parts.model = m_model.get();

@@ -8,6 +8,7 @@
 #include "Tovrik/pipeline/Job.h"
 #include "Tovrik/pipeline/SerialLane.h"
 #include "Tovrik/textaccess/Clipboard.h"
+#include "Tovrik/textaccess/RewriteLog.h"
 #include "TovrikCore/gesture/TriggerGestureDetector.h"
 #include "TovrikCore/metrics/ClientMetricEvent.h"
 #include "TovrikCore/model/TextModel.h"
@@ -16,15 +17,12 @@
 #include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TranslationReverts.h"
 
-#include <QLoggingCategory>
 #include <QMimeData>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
 
 // The texts and rules of the job path that do not depend on how text is reached.
 namespace RewriterRules {

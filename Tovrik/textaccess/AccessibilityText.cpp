@@ -1,41 +1,19 @@
 #include "Tovrik/textaccess/AccessibilityText.h"
 
 #include "Tovrik/textaccess/FieldOps.h"
+#include "Tovrik/textaccess/RewriteLog.h"
 #include "TovrikCore/text/TextMatch.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QLoggingCategory>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <functional>
-
-Q_LOGGING_CATEGORY(lcRewrite, "app.tovrik.Tovrik.rewrite")
 
 namespace {
 
 QString number(qint64 value)
 {
     return QString::number(value);
-}
-
-// Whether the process is gone: no such process, or one that has exited and waits to be reaped.
-bool processHasEnded(qint32 pid)
-{
-    if (pid <= 0)
-        return false; // the window never said whose it is: nothing to tell
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": the state follows the last parenthesis (a name may hold one).
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
-    return state == 'Z' || state == 'X';
 }
 
 // How long a field missed after the copy is looked for again at the put-back, and how often.
@@ -45,8 +23,9 @@ constexpr double rebindPoll = 0.05;
 } // namespace
 
 AccessibilityText::AccessibilityText(Accessibility &accessibility, Clipboard &clipboard,
-                                     const FrontApplication &front, JobBook<FieldID> book)
-    : book(std::move(book)), m_accessibility(accessibility), m_clipboard(clipboard), m_front(front)
+                                     const FrontApplication &front, ProcessCheck processHasEnded)
+    : m_accessibility(accessibility), m_clipboard(clipboard), m_front(front),
+      m_processHasEnded(std::move(processHasEnded))
 {
     // The copy of a terminal takes no key; a terminal not named by its desktop entry is told by
     // the role of its focused element, as the gesture's snapshot saw it a moment before.
@@ -183,7 +162,7 @@ bool AccessibilityJobText::isFieldFocused() const
 
 bool AccessibilityJobText::hasEnded() const
 {
-    return processHasEnded(m_focus.pid);
+    return m_owner.m_processHasEnded && m_owner.m_processHasEnded(m_focus.pid);
 }
 
 void AccessibilityJobText::release()

@@ -7,6 +7,8 @@
 #include "Tovrik/textaccess/FocusedText.h"
 #include "TovrikCore/text/JobBook.h"
 
+#include <functional>
+
 // The key of a job-book entry: an application and one of its elements.
 struct FieldID
 {
@@ -29,8 +31,11 @@ public:
     using Tap = FocusedText;
     using Text = AccessibilityJobText;
 
+    // Whether a process has ended (the process table is the platform's); none: never known.
+    using ProcessCheck = std::function<bool(qint32 pid)>;
+
     AccessibilityText(Accessibility &accessibility, Clipboard &clipboard, const FrontApplication &front,
-                      JobBook<FieldID> book = {});
+                      ProcessCheck processHasEnded = {});
     ~AccessibilityText();
     AccessibilityText(const AccessibilityText &) = delete;
     AccessibilityText &operator=(const AccessibilityText &) = delete;
@@ -61,6 +66,7 @@ private:
     Accessibility &m_accessibility;
     Clipboard &m_clipboard;
     const FrontApplication &m_front;
+    ProcessCheck m_processHasEnded;
     // The application whose last snapshot showed a terminal's screen focused; 0 for none.
     qint32 m_terminalPid = 0;
 };
