@@ -11,8 +11,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's None would clash with gtest's own.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/XProperties.h"
 
 namespace {
 
@@ -35,10 +34,12 @@ public:
     Window find(qint64 pid, const QString &title)
     {
         const QList<unsigned long> clients =
-            cardinals(DefaultRootWindow(m_display), "_NET_CLIENT_LIST", XA_WINDOW);
+            XProperties::items(m_display, DefaultRootWindow(m_display), "_NET_CLIENT_LIST", XA_WINDOW);
         for (const unsigned long client : clients) {
-            const QList<unsigned long> owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL);
-            if (!owner.isEmpty() && qint64(owner.first()) == pid && name(client) == title)
+            const QList<unsigned long> owner =
+                XProperties::items(m_display, client, "_NET_WM_PID", XA_CARDINAL);
+            if (!owner.isEmpty() && qint64(owner.first()) == pid &&
+                XProperties::text(m_display, client, "_NET_WM_NAME") == title)
                 return client;
         }
         return 0;
@@ -53,7 +54,7 @@ public:
     // The pictures of a window's _NET_WM_ICON, each as its size and how much of it is drawn.
     QList<Picture> icons(Window window)
     {
-        const QList<unsigned long> data = cardinals(window, "_NET_WM_ICON", XA_CARDINAL);
+        const QList<unsigned long> data = XProperties::items(m_display, window, "_NET_WM_ICON", XA_CARDINAL);
         QList<Picture> pictures;
         qsizetype at = 0;
         while (at + 2 <= data.size()) {
@@ -70,42 +71,6 @@ public:
     }
 
 private:
-    QList<unsigned long> cardinals(Window window, const char *property, Atom type)
-    {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *bytes = nullptr;
-        QList<unsigned long> values;
-        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1 << 20, False,
-                               type, &actual, &format, &count, &after, &bytes) == Success &&
-            bytes && format == 32) {
-            const auto *items = reinterpret_cast<const unsigned long *>(bytes); // Xlib widens to long
-            for (unsigned long i = 0; i < count; ++i)
-                values << items[i];
-        }
-        if (bytes)
-            XFree(bytes);
-        return values;
-    }
-
-    QString name(Window window)
-    {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *bytes = nullptr;
-        QString text;
-        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), 0, 1024,
-                               False, XInternAtom(m_display, "UTF8_STRING", False), &actual, &format, &count,
-                               &after, &bytes) == Success &&
-            bytes)
-            text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), int(count));
-        if (bytes)
-            XFree(bytes);
-        return text;
-    }
-
     Display *m_display;
 };
 
