@@ -23,6 +23,7 @@
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
 #include "tests/desktop/shell/Panel.h"
+#include "tests/support/SampleTexts.h"
 
 #include "Tovrik/desktop/x11/GLibHandles.h"
 
@@ -55,8 +56,8 @@ double monotonic()
 }
 
 const QByteArray kToken = "bench-token-0123456789abcdef";
-const QString kMisspelt = QStringLiteral("I recieve teh letter");
-const QString kCorrected = QStringLiteral("I receive the letter");
+using SampleTexts::kCorrected;
+using SampleTexts::kMisspelt;
 
 constexpr int kThinkTime = 50; // milliseconds
 

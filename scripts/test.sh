@@ -5,7 +5,8 @@
 #   TOVRIK_SANITIZE_BUILD_DIR=<folder>   the sanitizer build (default build-asan/)
 #   TOVRIK_SANITIZE=0                    skips the sanitizer build and its tests
 #   TOVRIK_SANITIZE_DESKTOP=0            leaves the sanitized desktop tests out
-#   TOVRIK_HEAVY_TESTS=1                 runs the LibreOffice and Firefox desktop tests too
+#   TOVRIK_HEAVY_TESTS=1                 installs and runs the LibreOffice, Firefox and KWrite
+#                                        desktop tests too (scripts/packages-heavy.txt)
 #   TOVRIK_FUZZ_SECONDS=<n>              seconds per fuzzer in the short fuzz run (default 5; 0 skips it)
 #   CI=true                              builds without debug information (no one reads it there)
 # and, read by the scripts it calls: TOVRIK_BUILD_TYPE (the build's CMake build type, scripts/build.sh),
@@ -32,6 +33,10 @@ stage() {
     return "$code"
 }
 
+if [ "${TOVRIK_HEAVY_TESTS:-0}" = 1 ]; then
+    heavy="$(grep -v -E '^\s*(#|$)' "$root/scripts/packages-heavy.txt" | tr '\n' ' ')"
+    export TOVRIK_EXTRA_PACKAGES="${TOVRIK_EXTRA_PACKAGES:-} $heavy"
+fi
 # The packages, checked once for every build folder below (each build checks again only when
 # scripts/packages.txt changes).
 stage setup "$root/scripts/setup.sh" "$build" "$sanitized" "$fuzzed"
@@ -53,7 +58,7 @@ fi
 cd "$build"
 # Everything but the desktop first, on every processor; then the desktop tests, each in an X
 # session of its own with real applications (browsers among them), fewer at a time so a busy
-# machine still answers them promptly. The desktop-heavy tests need LibreOffice and Firefox
+# machine still answers them promptly. The desktop-heavy tests need LibreOffice, Firefox and KWrite
 # (scripts/packages-heavy.txt): they run only with TOVRIK_HEAVY_TESTS=1.
 desktop_labels='^desktop$'
 [ "${TOVRIK_HEAVY_TESTS:-0}" = 1 ] && desktop_labels='^desktop(-heavy)?$'

@@ -145,7 +145,7 @@
     </message>
     <message>
         <source>Step %1 of 4. %2</source>
-        <extracomment>VoiceOver, a tour step&apos;s number and title</extracomment>
+        <extracomment>Screen reader, a tour step&apos;s number and title</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>

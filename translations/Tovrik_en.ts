@@ -4,37 +4,37 @@
 <context>
     <name>AccessRow</name>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="34"/>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="38"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="35"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="39"/>
         <source>Access</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="47"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="48"/>
         <source>Unknown</source>
         <extracomment>An account&apos;s access level, when the server sent none</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="51"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="52"/>
         <source>On the waitlist</source>
         <extracomment>An account&apos;s access level</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="54"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="55"/>
         <source>Tester</source>
         <extracomment>An account&apos;s access level</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="57"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="58"/>
         <source>Admin</source>
         <extracomment>An account&apos;s access level</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="60"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="61"/>
         <source>User</source>
         <extracomment>An account&apos;s access level</extracomment>
         <translation type="unfinished"></translation>
@@ -116,50 +116,50 @@
 <context>
     <name>AccessibilityScreen</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="107"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="73"/>
         <source>Allow Accessibility</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="108"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="74"/>
         <source>Tovrik needs it to notice your Shift taps in any app, to see which text you selected and to put the result back.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="120"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="86"/>
         <source>Turn On Accessibility…</source>
         <extracomment>Asks, then switches the desktop&apos;s accessibility service on (the Mac&apos;s &quot;Open Privacy &amp; Security…&quot;)</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="128"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="94"/>
         <source>You can change this any time in your desktop&apos;s settings.</source>
         <extracomment>&quot;your desktop&apos;s settings&quot; stands where the Mac says &quot;System Settings&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="142"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="108"/>
         <source>Not allowed yet. You can allow it later from the panel icon.</source>
         <extracomment>&quot;the panel icon&quot; (the tray) stands where the Mac says &quot;the menu bar icon&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="121"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="87"/>
         <source>Later</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="139"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="105"/>
         <source>Allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="145"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="111"/>
         <source>Waiting for you to allow Tovrik…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="147"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="114"/>
         <source>Not allowed yet</source>
         <translation type="unfinished"></translation>
     </message>
@@ -167,91 +167,122 @@
 <context>
     <name>AccountSettings</name>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="135"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="136"/>
         <source>This build has no Tovrik server set, so it has no account.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="144"/>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="215"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="145"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="216"/>
         <source>Account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="144"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="145"/>
         <source>Developer token</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="146"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="147"/>
         <source>This build signs its requests with a developer token, so it uses no account.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="156"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="157"/>
         <source>Cancel Sign-In</source>
         <extracomment>Ends a sign-in that waits for the browser (the Mac&apos;s sign-in sheet has a Cancel button)</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="159"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="160"/>
         <source>Sign In…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="163"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="164"/>
         <source>Not signed in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="170"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="171"/>
         <source>Tovrik needs an account to correct and translate your text. Sign in or create one in your browser, with an email code or a passkey.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="178"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="179"/>
         <source>Tovrik couldn&apos;t remove the session from the keyring. It tries again when you open Settings.</source>
         <extracomment>The session could not be deleted from the Secret Service; &quot;keyring&quot; stands where the Mac says &quot;Keychain&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="188"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="189"/>
         <source>Unknown email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="190"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="191"/>
         <source>Signed in as</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="194"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="195"/>
         <source>Corrections and translations start once your account leaves the waitlist. Settings shows the change when you open it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="199"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="200"/>
         <source>Manage Passkeys…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="201"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="202"/>
         <source>Passkeys</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="205"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="206"/>
         <source>Delete Account…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="211"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="212"/>
         <source>Sign Out</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/AccountSettings.cpp" line="217"/>
+        <location filename="../Tovrik/settings/AccountSettings.cpp" line="218"/>
         <source>Passkeys, other sessions and account deletion are managed on the account page in your browser.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AppChooser</name>
+    <message>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="33"/>
+        <source>Choose Apps</source>
+        <extracomment>The title of the window that picks installed apps for Turn off in</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="35"/>
+        <source>Choose the apps where Tovrik does nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="40"/>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="41"/>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="50"/>
+        <source>Apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/settings/AppChooser.cpp" line="61"/>
+        <source>Add</source>
+        <extracomment>The button that adds the chosen apps to Turn off in</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -275,63 +306,63 @@
     <message>
         <location filename="../Tovrik/settings/ExampleRow.cpp" line="33"/>
         <source>%1 goes to %2</source>
-        <extracomment>VoiceOver, a row of what a double tap does: text in one language goes to another</extracomment>
+        <extracomment>Screen reader, a row of what a double tap does: text in one language goes to another</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>FinishScreen</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="298"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="268"/>
         <source>That&apos;s the tour</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="301"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="271"/>
         <source>Here is where Tovrik stands on this computer.</source>
         <extracomment>&quot;this computer&quot; stands where the Mac says &quot;this Mac&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="316"/>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="317"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="286"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="287"/>
         <source>Launch at login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="318"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="288"/>
         <source>Opens Tovrik when you log in. You can change this in Settings.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="340"/>
-        <source>Tovrik lives in the panel, top right, as </source>
-        <extracomment>Followed by the panel icon&apos;s picture; &quot;the panel&quot; (where the tray is) stands where the Mac says &quot;the menu bar&quot;</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="349"/>
-        <source>Tovrik lives in the panel, top right, as the Tovrik icon. Choose Welcome in Settings, General, to see this tour again.</source>
-        <extracomment>Read by screen readers in place of the sentence with the icon; &quot;the panel&quot; stands where the Mac says &quot;the menu bar&quot;</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="375"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="330"/>
         <source>Tovrik works once it is. Choose Allow Accessibility Access… from the panel icon.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="345"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="354"/>
+        <source>Tovrik lives in the panel as </source>
+        <extracomment>Followed by the panel icon&apos;s picture; &quot;the panel&quot; (where the tray is) stands where the Mac says &quot;the menu bar, top right&quot;: a panel may sit on any edge of the screen</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="358"/>
         <source>. Choose Welcome in Settings, General, to see this tour again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="371"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="326"/>
         <source>Accessibility is allowed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="371"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="304"/>
+        <source>Tovrik lives in the panel as the Tovrik icon. Choose Welcome in Settings, General, to see this tour again.</source>
+        <extracomment>Read by screen readers in place of the sentence with the icon; &quot;the panel&quot; stands where the Mac says &quot;the menu bar, top right&quot;: a panel may sit on any edge of the screen</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="326"/>
         <source>Accessibility is not allowed yet</source>
         <translation type="unfinished"></translation>
     </message>
@@ -426,7 +457,7 @@
     <message>
         <location filename="../Tovrik/hud/HUDController.cpp" line="257"/>
         <source>Stopped</source>
-        <extracomment>VoiceOver, once a correction or translation is stopped</extracomment>
+        <extracomment>Screen reader, once a correction or translation is stopped</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -447,39 +478,39 @@
     <message>
         <location filename="../Tovrik/hud/HUDState.cpp" line="29"/>
         <source>Release for styles</source>
-        <extracomment>VoiceOver, the right trigger key held long enough to open its menu</extracomment>
+        <extracomment>Screen reader, the right trigger key held long enough to open its menu</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../Tovrik/hud/HUDState.cpp" line="31"/>
         <source>Release for languages</source>
-        <extracomment>VoiceOver, the left trigger key held long enough to open its menu</extracomment>
+        <extracomment>Screen reader, the left trigger key held long enough to open its menu</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../Tovrik/hud/HUDState.cpp" line="34"/>
         <source>Correcting</source>
-        <extracomment>VoiceOver, while the model corrects the text</extracomment>
+        <extracomment>Screen reader, while the model corrects the text</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../Tovrik/hud/HUDState.cpp" line="37"/>
         <source>Translating</source>
-        <extracomment>VoiceOver, while the model translates the text</extracomment>
+        <extracomment>Screen reader, while the model translates the text</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../Tovrik/hud/HUDState.cpp" line="40"/>
         <source>Done</source>
-        <extracomment>VoiceOver, once the text is replaced</extracomment>
+        <extracomment>Screen reader, once the text is replaced</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>LaunchAtLoginSection</name>
     <message>
-        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="22"/>
         <location filename="../Tovrik/settings/GeneralSettings.cpp" line="23"/>
+        <location filename="../Tovrik/settings/GeneralSettings.cpp" line="24"/>
         <source>Launch at login</source>
         <translation type="unfinished"></translation>
     </message>
@@ -567,22 +598,22 @@
 <context>
     <name>MenuArrangementSections</name>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="224"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="226"/>
         <source>Show %1 in the menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="237"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="239"/>
         <source>Number key %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="270"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="272"/>
         <source>Move %1 up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="271"/>
+        <location filename="../Tovrik/settings/MenuArrangementSections.cpp" line="273"/>
         <source>Move %1 down</source>
         <translation type="unfinished"></translation>
     </message>
@@ -590,22 +621,22 @@
 <context>
     <name>PausedNotice</name>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="11"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="12"/>
         <source>Tovrik is paused</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="12"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="13"/>
         <source>Double taps and holds do nothing until you resume.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="20"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="21"/>
         <source>Resume Tovrik</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/PausedNotice.cpp" line="33"/>
+        <location filename="../Tovrik/settings/PausedNotice.cpp" line="34"/>
         <source>Changes cannot be saved: %1</source>
         <extracomment>Shown at the top of the settings while the settings file cannot be written; %1 is the system&apos;s reason, such as &quot;No space left on device&quot;.</extracomment>
         <translation type="unfinished"></translation>
@@ -614,53 +645,53 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="401"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="377"/>
         <source>You&apos;re not signed in yet</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="403"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="379"/>
         <source>You&apos;re on the waitlist</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="406"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="382"/>
         <source>You&apos;re ready to go</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="408"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="384"/>
         <source>You&apos;re signed in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="410"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="386"/>
         <source>No server is configured in this build</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="419"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="395"/>
         <source>Tovrik needs an account to correct and translate. Choose Sign In… from the panel icon when you&apos;re ready.</source>
         <extracomment>&quot;the panel icon&quot; (the tray) stands where the Mac says &quot;the menu bar icon&quot;</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="422"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="398"/>
         <source>Your account exists, but access isn&apos;t open yet, so Tovrik can&apos;t work on real text for now. We&apos;ll email you when access opens.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="427"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="403"/>
         <source>Select text in any app and use the gestures you just tried.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="429"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="405"/>
         <source>Tovrik checks your access at your first gesture.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="431"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="407"/>
         <source>Gestures say so until a build sets a server.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -797,27 +828,31 @@
 <context>
     <name>SettingsWindow</name>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="54"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="58"/>
         <source>Tovrik Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="67"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="72"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="73"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="69"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="74"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="75"/>
         <source>Translate</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="71"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="76"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="77"/>
         <source>Rewrite</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="73"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="78"/>
+        <location filename="../Tovrik/settings/SettingsWindow.cpp" line="79"/>
         <source>Account</source>
         <translation type="unfinished"></translation>
     </message>
@@ -825,48 +860,48 @@
 <context>
     <name>SignInScreen</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="172"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="140"/>
         <source>Sign in to Tovrik</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="174"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="142"/>
         <source>Tovrik sends your selected text to a server to correct and translate it, so it needs an account. Signing in happens in your browser.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="184"/>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="230"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="152"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="198"/>
         <source>Sign In…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="185"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="153"/>
         <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="190"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="158"/>
         <source>Waiting for the browser…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="200"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="168"/>
         <source>A new account starts on the waitlist until access opens.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="223"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="191"/>
         <source>Signed in as %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="224"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="192"/>
         <source>Signed in as an unknown email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="230"/>
+        <location filename="../Tovrik/tour/WelcomeFinalScreens.cpp" line="198"/>
         <source>Cancel Sign-In</source>
         <extracomment>Ends a sign-in that waits for the browser (the Mac&apos;s sign-in sheet has a Cancel button)</extracomment>
         <translation type="unfinished"></translation>
@@ -877,7 +912,7 @@
     <message>
         <location filename="../Tovrik/hud/ChipAccessible.cpp" line="32"/>
         <source>Stop</source>
-        <extracomment>VoiceOver, the cross that stops a running correction or translation</extracomment>
+        <extracomment>Screen reader, the cross that stops a running correction or translation</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1084,48 +1119,32 @@
 <context>
     <name>TurnOffInSection</name>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="34"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="32"/>
         <source>Turn off in</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="36"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="34"/>
         <source>Tovrik does nothing in these apps.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="93"/>
-        <source>Choose the apps where Tovrik does nothing.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="94"/>
-        <source>Applications (*.desktop)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="106"/>
-        <source>Add</source>
-        <extracomment>The open panel&apos;s button, which adds the chosen apps to Turn off in</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="129"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="112"/>
         <source>No apps. Tovrik works everywhere.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="159"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="142"/>
         <source>Remove %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="168"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="151"/>
         <source>Add App</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="192"/>
+        <location filename="../Tovrik/settings/TurnOffInSection.cpp" line="177"/>
         <source>Choose…</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1133,99 +1152,108 @@
 <context>
     <name>UpdateCheckWindow</name>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="15"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="17"/>
         <source>Software Update</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="31"/>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="104"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="35"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="108"/>
         <source>Release notes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="33"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="37"/>
         <source>Download progress</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="69"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="73"/>
         <source>Checking for updates…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="75"/>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="127"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="79"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="131"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="82"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="86"/>
         <source>You&apos;re up to date</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="84"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="88"/>
         <source>%1 %2 is the newest version available.</source>
         <extracomment>The update window&apos;s line under &quot;You&apos;re up to date&quot;; %1 the program&apos;s name, %2 its version</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="88"/>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="159"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="92"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="163"/>
         <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="96"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="100"/>
         <source>A new version of %1 is available</source>
         <extracomment>The update window&apos;s heading when a newer version exists; %1 the program&apos;s name, %2 the new version</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="99"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="103"/>
         <source>%1 %2 is available; you have %3.</source>
         <extracomment>%1 the program&apos;s name, %2 the new version, %3 the running version</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="108"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="112"/>
         <source>Install and Relaunch</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="108"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="112"/>
         <source>Later</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="116"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="120"/>
         <source>Downloading %1 %2…</source>
         <extracomment>%1 the program&apos;s name, %2 the new version</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="121"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="125"/>
         <source>%1 of %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="136"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="140"/>
         <source>Installing %1 %2…</source>
         <extracomment>%1 the program&apos;s name, %2 the new version</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="148"/>
+        <location filename="../Tovrik/updater/UpdateCheckWindow.cpp" line="152"/>
         <source>The update failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WelcomeView</name>
+    <message>
+        <location filename="../Tovrik/tour/WelcomeView.cpp" line="357"/>
+        <source>Welcome to Tovrik</source>
+        <extracomment>The welcome window&apos;s title</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>WelcomeWindowController</name>
     <message>
-        <location filename="../Tovrik/tour/WelcomeWindowController.cpp" line="195"/>
-        <location filename="../Tovrik/tour/WelcomeWindowController.cpp" line="196"/>
+        <location filename="../Tovrik/tour/WelcomeWindowController.cpp" line="199"/>
+        <location filename="../Tovrik/tour/WelcomeWindowController.cpp" line="200"/>
         <source>Welcome to Tovrik</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1,6 +1,7 @@
 #include "Tovrik/app/AppController.h"
 
 #include "Tovrik/desktop/x11/ServerClock.h"
+#include "Tovrik/tour/TourGate.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
 #include "TovrikCore/net/HttpSession.h"
 #include "TovrikCore/tour/FirstRun.h"
@@ -11,8 +12,8 @@
 #include "Tovrik/account/SignInSession.h"
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
+#include "Tovrik/desktop/x11/DesktopAppearance.h"
 #include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
-#include "Tovrik/desktop/x11/DesktopColorScheme.h"
 #include "Tovrik/desktop/x11/ProcessState.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/QtScreenLayout.h"
@@ -24,7 +25,7 @@
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
 #include "Tovrik/menus/ChoiceMenu.h"
 #include "Tovrik/pipeline/KeyboardMonitor.h"
-#include "Tovrik/settings/SettingsWindow.h"
+#include "Tovrik/settings/SettingsOpener.h"
 #include "Tovrik/shell/AccessibilityQuestion.h"
 #include "Tovrik/shell/DesktopPalette.h"
 #include "Tovrik/shell/LoginItem.h"
@@ -35,19 +36,14 @@
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/MetricsVersion.h"
 #include "TovrikCore/prefs/Preferences.h"
-#include "TovrikCore/runtime/StageTrace.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QThread>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcApp, "app.tovrik.Tovrik.app")
 
 namespace {
-
-// Waiting for the desktop to allow the key tap: checked once a second until it does.
-constexpr int permissionPollMs = 1000;
 
 // The metrics ask the account for a token per batch; none while signed out.
 class AccountTokens final : public ClientMetrics::TokenSource
@@ -85,12 +81,10 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
     m_accessibility = std::make_unique<AtspiAccessibility>();
     m_accessibilityGrant = std::make_unique<AccessibilityGrant>(m_accessibility->isTrusted());
     m_trustQuestion = std::make_unique<AccessibilityQuestion>(*m_accessibility);
-    // The colours follow the desktop's scheme from the first window on, and every change after.
-    m_colorScheme = std::make_unique<DesktopColorScheme>();
-    if (m_colorScheme->isDark())
-        DesktopPalette::apply(true);
-    connect(m_colorScheme.get(), &DesktopColorScheme::isDarkChanged, this,
-            [](bool dark) { DesktopPalette::apply(dark); });
+    // The colours, motion and contrast follow the desktop from the first window on, and every
+    // change after.
+    m_appearance = std::make_unique<DesktopAppearance>();
+    DesktopPalette::follow();
     m_keyTap = std::make_unique<X11KeyTap>(Clock::system());
     m_keyPoster = std::make_unique<X11KeyPoster>(scheduler);
     m_front = std::make_unique<X11FrontApplication>();
@@ -164,21 +158,78 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
 
     m_updates->metrics = m_metrics.get();
     m_updates->isBusy = [rewriter = m_rewriter.get()] { return rewriter->isBusy(); };
-    m_monitor->onGesture = [this](const TriggerGestureDetector::Gesture &gesture) { handleGesture(gesture); };
-    m_monitor->onTriggerDown = [this] { handleTriggerDown(); };
 
     connect(&m_callbacks, &CallbackChannel::handOverReceived, this, &AppController::handOver);
     m_services.reset(new AppServices{*m_preferences, *m_account, *m_loginItem, *m_accessibilityGrant,
                                      *m_updates, [question = m_trustQuestion.get()] { question->ask(); },
                                      [this] { showSettings(); }, [this] { showWelcome(); }});
+    m_tour = std::make_unique<TourGate>([this] { return makeWelcome(); });
+
+    // Shift keys reach the rewriter unless the tour's window is active: the tour hears them itself.
+    m_monitor->onGesture = [tour = m_tour.get(),
+                            rewriter = m_rewriter.get()](const TriggerGestureDetector::Gesture &gesture) {
+        if (!tour->holdsTheKeys())
+            rewriter->handle(gesture);
+    };
+    m_monitor->onTriggerDown = [tour = m_tour.get(), rewriter = m_rewriter.get()] {
+        if (!tour->holdsTheKeys())
+            rewriter->triggerDown();
+    };
 }
 
 AppController::~AppController()
 {
-    // The tour goes first: it borrows the services, the screens and the announcer.
-    m_welcome.reset();
-    // The tap goes first, so no key event reaches a rewriter that is being taken apart.
+    // Taken apart from the outside in, each part before whatever it borrows, so nothing is ever
+    // called on a part that has gone. No event is handled in between: only what a destructor
+    // itself calls can reach another part.
+    //
+    // 1. Later starts of the program stop arriving: one would open the settings window again.
+    disconnect(&m_callbacks, nullptr, this, nullptr);
+    // 2. The windows and the tray: they borrow the services, the preferences, the account, the
+    //    updates, the grant, the screens and the announcer. The services go with the last of them.
+    m_tour.reset();
+    m_settings.reset();
+    m_tray.reset();
+    m_services.reset();
+    // 3. The ways keys come in: the grant's poll would start the tap, and the monitor stops the
+    //    tap, so no key reaches a rewriter being taken apart.
+    m_accessibilityGrant.reset();
     m_monitor.reset();
+    // 4. The updates owner asks the rewriter whether it is busy and records into the metrics; it
+    //    observes the idle time and the away notices until it goes.
+    m_updates.reset();
+    m_away.reset();
+    m_idleTime.reset();
+    // 5. The job path. A job still running lets go of its field now, through the text access, the
+    //    clipboard, the front application and its chip's windows, which all outlive it here.
+    m_rewriter.reset();
+    m_access.reset();
+    // 6. The server side: the metrics ask the account for tokens, the account controller drives
+    //    the sign-in and the account, the model holds the configuration's credentials.
+    m_metrics.reset();
+    m_account.reset();
+    m_model.reset();
+    m_signIn.reset();
+    m_accountObject.reset();
+    m_configuration.reset();
+    m_preferences.reset();
+    // 7. The desktop layer, users before what they use: the clipboard posts keys and reads the
+    //    pasteboard and the front application; the announcer speaks through the speaker; the
+    //    question switches the accessibility service on.
+    m_clipboard.reset();
+    m_chipWindows.reset();
+    m_compositing.reset();
+    m_announcer.reset();
+    m_screens.reset();
+    m_pasteboard.reset();
+    m_front.reset();
+    m_keyPoster.reset();
+    m_keyTap.reset();
+    m_appearance.reset();
+    m_trustQuestion.reset();
+    m_accessibility.reset();
+    m_loginItem.reset();
+    m_speaker.reset();
 }
 
 std::shared_ptr<HUDController> AppController::makeHUD()
@@ -192,23 +243,13 @@ void AppController::start()
 {
     if (m_account->mode() == AccountController::Mode::account)
         m_account->start();
-    // On first run the tour asks for the permission itself.
+    // On a first run the tour asks for the permission itself, so the desktop's question waits.
     const FirstRun::Plan plan = FirstRun::plan(m_preferences->welcomeSeen(), m_accessibility->isTrusted());
-    const bool promptWanted = plan.promptAccessibility;
-    if (plan.startTap && m_monitor->start()) {
-        qCInfo(lcApp) << "key tap started";
-        StageTrace::mark("key tap running");
-    }
-    m_accessibilityGrant->setHasAccessibility(m_accessibility->isTrusted());
-    if (!m_monitor->isStarted()) {
-        if (promptWanted)
-            m_trustQuestion->ask();
-        m_permissionPoll = std::make_unique<QTimer>();
-        m_permissionPoll->setInterval(permissionPollMs);
-        connect(m_permissionPoll.get(), &QTimer::timeout, this, &AppController::pollPermission);
-        m_permissionPoll->start();
-        qCInfo(lcApp) << "waiting for the desktop to allow the key tap";
-    }
+    m_accessibilityGrant->startKeyTap(
+        {[accessibility = m_accessibility.get()] { return accessibility->isTrusted(); },
+         [monitor = m_monitor.get()] { return monitor->start(); },
+         [question = m_trustQuestion.get()] { question->ask(); }},
+        Scheduler::system(), plan.startTap, plan.promptAccessibility);
 
     m_tray = std::make_unique<TrayIcon>(*m_services, [] { QCoreApplication::quit(); });
     m_tray->show();
@@ -216,83 +257,45 @@ void AppController::start()
     m_chipWindows->prepare();
     // The user's clipboard, once put back, is held by a process that outlives this one.
     m_pasteboard->useKeeper();
-    if (plan.showWelcome)
-        showWelcome();
-}
-
-void AppController::pollPermission()
-{
-    Q_ASSERT(QThread::currentThread() == qApp->thread());
-    if (!m_accessibility->isTrusted() || !m_monitor->start())
-        return;
-    m_accessibilityGrant->setHasAccessibility(true);
-    m_permissionPoll.reset();
-    qCInfo(lcApp) << "key tap started";
-    StageTrace::mark("key tap running");
+    m_tour->openAtLaunch(plan);
 }
 
 void AppController::showSettings()
 {
     if (!m_settings)
-        m_settings = makeSettings();
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+        m_settings = std::make_unique<SettingsOpener>(
+            *m_services, [] { return std::make_unique<X11RunningApplications>(); });
+    m_settings->present();
     qCInfo(lcApp) << "settings window shown";
-}
-
-std::unique_ptr<QWidget> AppController::makeSettings()
-{
-    return std::make_unique<SettingsWindow>(*m_services, std::make_unique<X11RunningApplications>());
 }
 
 WelcomeWindowController &AppController::welcome()
 {
-    if (!m_welcome) {
-        // The tour's window events carry X server times; they go onto the monotonic clock the
-        // same way the key tap's do.
-        auto serverClock = std::make_shared<ServerClock>();
-        m_welcome = std::make_unique<WelcomeWindowController>(
-            *m_services,
-            WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
-                                             [serverClock](std::uint32_t ms, double receivedAt, bool held) {
-                                                 return serverClock->toUptime(ms, receivedAt, held);
-                                             }});
-    }
-    return *m_welcome;
+    return m_tour->welcome();
+}
+
+std::unique_ptr<WelcomeWindowController> AppController::makeWelcome()
+{
+    // The tour's window events carry X server times; they go onto the monotonic clock the same way
+    // the key tap's do.
+    auto serverClock = std::make_shared<ServerClock>();
+    return std::make_unique<WelcomeWindowController>(
+        *m_services, Scheduler::system(),
+        WelcomeWindowController::Desktop{m_screens.get(), m_announcer.get(), [this] { return makeHUD(); },
+                                         [serverClock](std::uint32_t ms, double receivedAt, bool held) {
+                                             return serverClock->toUptime(ms, receivedAt, held);
+                                         }});
 }
 
 void AppController::showWelcome()
 {
-    welcome().show();
-}
-
-bool AppController::isTourActive() const
-{
-    return m_welcome && m_welcome->window() && m_welcome->isKey();
+    m_tour->show();
 }
 
 void AppController::handOver()
 {
     qCInfo(lcApp) << "another start of Tovrik handed over to this one";
     showSettings();
-}
-
-void AppController::handleGesture(const TriggerGestureDetector::Gesture &gesture)
-{
-    if (isTourActive())
-        return;
-    m_rewriter->handle(gesture);
-}
-
-void AppController::handleTriggerDown()
-{
-    if (isTourActive())
-        return;
-    TextModel *model = m_rewriter->model();
-    if (!model || m_rewriter->isTurnedOff())
-        return;
-    m_rewriter->warmUp(model);
 }
 
 void AppController::prepareToQuit()

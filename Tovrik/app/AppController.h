@@ -8,7 +8,6 @@
 #include "TovrikCore/model/TovrikServerModel.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -20,13 +19,14 @@ class X11Compositing;
 class AtspiAccessibility;
 class CallbackChannel;
 class ClientMetrics;
-class DesktopColorScheme;
+class DesktopAppearance;
 class KeyboardMonitor;
 class LoginItem;
 class Preferences;
 class QtPasteboard;
 class QtScreenLayout;
 class QWidget;
+class SettingsOpener;
 class SignInSession;
 class TrayIcon;
 class Updates;
@@ -35,14 +35,17 @@ class AwayNotifications;
 class X11FrontApplication;
 class X11KeyPoster;
 class X11KeyTap;
+class TourGate;
 class WelcomeWindowController;
 
 // The root object: creates every long-lived object in a fixed order, wires them together, and at
-// the end of launching starts the account, the Shift-key tap (or a poll that waits until the
-// desktop allows it) and the tray icon. Main thread only.
+// the end of launching starts the account, the Shift-key tap (through the accessibility grant,
+// which waits for the desktop's permission when it must), the tray icon and, on a first run, the
+// tour. It decides nothing itself: the grant owns the wait for the tap, the tour gate the tour and
+// its hold on the Shift keys, the rewriter the warm-up. Main thread only.
 //
-// The welcome tour is made on first use; the first start opens it, and while its window is active
-// the program's own gesture callbacks step aside, since the tour hears the Shift keys itself.
+// The teardown is written out in the destructor, in the order that keeps every borrower ahead of
+// what it borrows; a new member goes there too.
 class AppController : public QObject
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ public:
     // Gives the metrics half a second to send what they hold; called once, at quit.
     void prepareToQuit();
 
-    // Opens the settings window, made on first use, and brings it to the front.
+    // Opens the settings window (a new one unless it is open) and brings it to the front.
     void showSettings();
     // Opens the welcome tour.
     void showWelcome();
@@ -79,19 +82,13 @@ public:
     QObject *speaker() const { return m_speaker.get(); }
 
 private:
-    void pollPermission();
-    void handleGesture(const TriggerGestureDetector::Gesture &gesture);
-    void handleTriggerDown();
     std::shared_ptr<HUDController> makeHUD();
-    // The tour window exists and is the active window: the tour hears the Shift keys itself.
-    bool isTourActive() const;
-    std::unique_ptr<QWidget> makeSettings();
+    std::unique_ptr<WelcomeWindowController> makeWelcome();
 
     InfoDictionary m_info;
     std::unique_ptr<QObject> m_speaker;
 
     std::unique_ptr<LoginItem> m_loginItem;
-    // Before the updates owner, which observes them until it goes.
     std::unique_ptr<IdleTime> m_idleTime;
     std::unique_ptr<AwayNotifications> m_away;
     std::unique_ptr<Updates> m_updates;
@@ -99,9 +96,8 @@ private:
 
     // The desktop layer.
     std::unique_ptr<AtspiAccessibility> m_accessibility;
-    // After the service it switches on, so its question goes first.
     std::unique_ptr<AccessibilityQuestion> m_trustQuestion;
-    std::unique_ptr<DesktopColorScheme> m_colorScheme;
+    std::unique_ptr<DesktopAppearance> m_appearance;
     std::unique_ptr<X11KeyTap> m_keyTap;
     std::unique_ptr<X11KeyPoster> m_keyPoster;
     std::unique_ptr<X11FrontApplication> m_front;
@@ -123,10 +119,9 @@ private:
     std::unique_ptr<ClientMetrics> m_metrics;
     std::unique_ptr<AccessibilityText> m_access;
     std::unique_ptr<Rewriter<AccessibilityText>> m_rewriter;
-    std::unique_ptr<QTimer> m_permissionPoll;
 
     std::unique_ptr<AppServices> m_services;
-    std::unique_ptr<WelcomeWindowController> m_welcome;
+    std::unique_ptr<TourGate> m_tour;
     std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<QWidget> m_settings;
+    std::unique_ptr<SettingsOpener> m_settings;
 };

@@ -28,7 +28,7 @@ void ChipAccessible::install()
 
 QString ChipAccessible::stopName()
 {
-    //: VoiceOver, the cross that stops a running correction or translation
+    //: Screen reader, the cross that stops a running correction or translation
     return QCoreApplication::translate("StopHitArea", "Stop");
 }
 

@@ -253,7 +253,7 @@ void HUDController::clearStop()
 void HUDController::stopped()
 {
     clearStop();
-    //: VoiceOver, once a correction or translation is stopped
+    //: Screen reader, once a correction or translation is stopped
     const QString text = tr("Stopped");
     qCInfo(lcHUD).noquote() << "chip:" << text;
     m_view->speak(text);

@@ -25,18 +25,18 @@ QString HUDState::spokenText() const
         return m_text;
     case Kind::ready:
         if (m_side == TriggerSide::right)
-            //: VoiceOver, the right trigger key held long enough to open its menu
+            //: Screen reader, the right trigger key held long enough to open its menu
             return QCoreApplication::translate("HUDState", "Release for styles");
-        //: VoiceOver, the left trigger key held long enough to open its menu
+        //: Screen reader, the left trigger key held long enough to open its menu
         return QCoreApplication::translate("HUDState", "Release for languages");
     case Kind::correcting:
-        //: VoiceOver, while the model corrects the text
+        //: Screen reader, while the model corrects the text
         return QCoreApplication::translate("HUDState", "Correcting");
     case Kind::translating:
-        //: VoiceOver, while the model translates the text
+        //: Screen reader, while the model translates the text
         return QCoreApplication::translate("HUDState", "Translating");
     case Kind::done:
-        //: VoiceOver, once the text is replaced
+        //: Screen reader, once the text is replaced
         return QCoreApplication::translate("HUDState", "Done");
     case Kind::copied:
     case Kind::nothingSelected:

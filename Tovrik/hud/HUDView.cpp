@@ -1,5 +1,6 @@
 #include "Tovrik/hud/HUDView.h"
 
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/desktop/Compositing.h"
 #include "Tovrik/hud/ChipAccessible.h"
 #include "Tovrik/hud/ChipGeometry.h"
@@ -63,9 +64,10 @@ ChipLook ChipLook::fromDesktop()
     const QPalette palette = QGuiApplication::palette();
     look.dark = palette.color(QPalette::Window).lightnessF() < 0.5 ||
                 qEnvironmentVariable("GTK_THEME").contains(QLatin1String(":dark"));
-    look.reduceMotion = qEnvironmentVariableIntValue("TOVRIK_REDUCE_MOTION") == 1;
-    look.increasedContrast = qEnvironmentVariableIntValue("TOVRIK_INCREASE_CONTRAST") == 1;
+    look.reduceMotion = Appearance::current().reducesMotion();
+    look.increasedContrast = Appearance::current().increasesContrast();
     look.panel = palette.color(QPalette::Window);
+    look.followsDesktop = true;
     return look;
 }
 
@@ -88,6 +90,8 @@ HUDView::HUDView(HUDModel *model, int margin, ChipLook look, const Compositing *
         m_composited = compositing->isRunning();
         connect(compositing, &Compositing::runningChanged, this, &HUDView::setComposited);
     }
+    if (m_look.followsDesktop)
+        connect(&Appearance::current(), &Appearance::changed, this, &HUDView::followDesktop);
     m_since.start();
     m_onScreen.jumpTo(1);
     speak(m_content.spokenText());
@@ -163,6 +167,22 @@ void HUDView::setComposited(bool composited)
     if (composited && window())
         window()->clearMask();
     updateMask();
+    update();
+}
+
+void HUDView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The application palette changes with the desktop's colour scheme.
+    if (event->type() == QEvent::PaletteChange)
+        followDesktop();
+}
+
+void HUDView::followDesktop()
+{
+    if (!m_look.followsDesktop)
+        return;
+    m_look = ChipLook::fromDesktop();
     update();
 }
 

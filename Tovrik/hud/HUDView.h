@@ -22,8 +22,12 @@ struct ChipLook
     // What the chip is drawn over where no compositing manager blends it with the desktop.
     QColor panel = QColor(239, 239, 239);
 
-    // The desktop's own settings where it has them: GTK_THEME/dark palettes, and the
-    // accessibility switches some desktops export.
+    // Taken again from the desktop whenever its appearance or the palette changes, so a chip on
+    // screen follows a switch at once.
+    bool followsDesktop = false;
+
+    // The desktop's appearance as the program follows it (a dark palette or GTK_THEME's dark
+    // variant, reduce motion, increase contrast).
     static ChipLook fromDesktop();
 };
 
@@ -51,9 +55,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void modelChanged();
+    void followDesktop();
     void setComposited(bool composited);
     void updateMask();
     void startFlip();

@@ -146,8 +146,11 @@ QCoro::Task<std::optional<Rewrite>> pick(QList<Rewrite> entries, TriggerSide sid
     qCInfo(lcMenu) << "hold menu shown with" << entries.size() << "entries";
     co_await closed->wait();
     autoTimer.stop();
-    if (!picked || *picked < 0 || *picked >= entries.size())
+    if (!picked || *picked < 0 || *picked >= entries.size()) {
+        qCInfo(lcMenu) << "hold menu dismissed";
         co_return std::nullopt;
+    }
+    qCInfo(lcMenu) << "hold menu entry" << *picked + 1 << "picked";
     co_return entries[*picked];
 }
 

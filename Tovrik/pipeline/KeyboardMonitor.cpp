@@ -72,8 +72,27 @@ void KeyboardMonitor::handle(std::uint32_t type, std::int64_t keyCode, std::uint
                       keyCode, flags);
     if (input.key() && input.key()->isDown && onTriggerDown)
         onTriggerDown();
-    report(detector.handle(input, at));
-    scheduleTick();
+    feed(input, at);
+}
+
+std::optional<TriggerGestureDetector::Gesture>
+KeyboardMonitor::feed(const TriggerGestureDetector::Input &input, double at)
+{
+    const QPointer<KeyboardMonitor> self(this);
+    const auto gesture = m_detector.handle(input, at);
+    report(gesture);
+    // The gesture's receiver may have dropped the monitor (the tour closed by its window).
+    if (self)
+        scheduleTick();
+    return gesture;
+}
+
+std::optional<double> KeyboardMonitor::nextDeadline() const
+{
+    if (!m_detector.press() || m_detector.isExpired())
+        return std::nullopt;
+    return m_detector.press()->at +
+           (m_detector.isArmed() ? m_detector.maxLongPress : m_detector.minLongPress);
 }
 
 void KeyboardMonitor::scheduleTick(std::optional<double> delay)
@@ -81,15 +100,14 @@ void KeyboardMonitor::scheduleTick(std::optional<double> delay)
     m_tickToken.cancel();
     m_tickToken = CancelToken();
     m_tickPending = false;
-    if (!detector.press() || detector.isExpired())
+    const std::optional<double> deadline = nextDeadline();
+    if (!deadline)
         return;
     double seconds;
     if (delay) {
         seconds = *delay;
     } else {
-        const double deadline =
-            detector.press()->at + (detector.isArmed() ? detector.maxLongPress : detector.minLongPress);
-        seconds = deadline - clock();
+        seconds = *deadline - clock();
         if (std::isnan(seconds) || seconds < 0)
             seconds = 0;
     }
@@ -105,7 +123,7 @@ void KeyboardMonitor::tick()
     if (!self)
         return;
     m_tickPending = false;
-    report(detector.tick(clock()));
+    report(m_detector.tick(clock()));
     scheduleTick();
 }
 

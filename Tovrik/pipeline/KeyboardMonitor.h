@@ -33,7 +33,8 @@ public:
     // The current time for deadlines, in seconds of the monotonic clock; replaceable.
     std::function<double()> clock;
 
-    TriggerGestureDetector detector;
+    // The detector's state, for those who follow a press (the tour's Show Me player).
+    const TriggerGestureDetector &detector() const { return m_detector; }
 
     // Time of the most recent key down (seconds, monotonic); 0 before the first.
     double lastKeyDown() const { return m_lastKeyDown; }
@@ -44,6 +45,13 @@ public:
 
     // One tapped event: its type, key code, flags and time (seconds, monotonic).
     void handle(std::uint32_t type, std::int64_t keyCode, std::uint64_t flags, double at);
+    // One input that did not come through the tap (the tour window's own events, Show Me's
+    // scripted keys, the end of a press whose release goes elsewhere): the detector decides, a
+    // gesture goes to `onGesture` and is returned, and the deadline timer follows the new state.
+    std::optional<TriggerGestureDetector::Gesture> feed(const TriggerGestureDetector::Input &input,
+                                                        double at);
+    // When the detector's next hold deadline falls; none without a press in progress.
+    std::optional<double> nextDeadline() const;
     // (Re)arms the deadline timer: after `delay` seconds when given (0 means the next pass of the
     // event loop), else at the detector's next deadline; no timer when there is no press in
     // progress or it has expired.
@@ -56,6 +64,7 @@ public:
 private:
     void report(const std::optional<TriggerGestureDetector::Gesture> &gesture);
 
+    TriggerGestureDetector m_detector;
     KeyTap &m_tap;
     Scheduler &m_scheduler;
     double m_lastKeyDown = 0;

@@ -13,6 +13,8 @@
 #include "TovrikCore/metrics/ClientMetricEvent.h"
 #include "TovrikCore/model/TextModel.h"
 #include "TovrikCore/prefs/Preferences.h"
+#include "TovrikCore/runtime/FireAndForget.h"
+#include "TovrikCore/runtime/Liveness.h"
 #include "TovrikCore/runtime/Scheduler.h"
 #include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TranslationReverts.h"
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // The texts and rules of the job path that do not depend on how text is reached.
@@ -50,9 +53,13 @@ inline constexpr double requestLeaving = 0.005;
 
 } // namespace RewriterRules
 
-// Turns Shift gestures into text jobs: the dispatch, the jobs with their serial lane, and the
-// write-back of results. Written against a text-access type, so the job logic runs the same over
-// the real accessibility layer and over a test's own.
+// Turns Shift gestures into text jobs: the warm-up on a Shift press, the dispatch, the jobs with
+// their serial lane, and the write-back of results. Written against a text-access type, so the job
+// logic runs the same over the real accessibility layer and over a test's own.
+//
+// Its tasks (gestures, jobs, the target watch, prunes) run on the main thread and suspend; each is
+// started by `fireAndForget` under the rule written there, and may resume after the rewriter has
+// gone (the program ends mid-job): `m_liveness` tells it so.
 template<TextAccess Access> class Rewriter
 {
 public:
@@ -87,6 +94,9 @@ public:
     Rewriter &operator=(const Rewriter &) = delete;
 
     bool isTurnedOff() const;
+    // A Shift key went down: with a model, and gestures not turned off, the model is warmed while
+    // the user finishes the gesture. Starts the warm-up and returns at once.
+    void triggerDown();
     QCoro::Task<> warmUp(TextModel *model);
     void handle(const TriggerGestureDetector::Gesture &gesture);
 
@@ -130,20 +140,24 @@ private:
         Work work;
     };
 
-    QCoro::Task<Made> makeJob(const Rewrite &rewrite, const Tap &tap, double started);
+    QCoro::Task<Made> makeJob(Rewrite rewrite, Tap tap, double started);
     Work startWork(const Rewrite &rewrite, const QString &copied, const CancelToken &token);
     QCoro::Task<> runJob(std::shared_ptr<Job> job, Rewrite rewrite, Work work);
     QCoro::Task<> watchTarget(std::weak_ptr<Job> weak, CancelToken ended);
     void abandon(Job &job);
     void report(Job &job, ClientMetricEvent::RewriteOutcome outcome);
     void commitTranslation(const QString &translation, const QString &original);
+    QCoro::Task<> pruneReverts(CancelToken ended);
 
     QCoro::Task<> putBack(QString result, std::shared_ptr<Job> job);
     QCoro::Task<PutBackResult> deliver(QString result, std::shared_ptr<Job> job);
+    // Inside the lane: the write, or none when the user typed again and the wait goes on.
+    QCoro::Task<std::optional<PutBackResult>> write(QString result, std::shared_ptr<Job> job);
     QCoro::Task<bool> waitForKeysUp(double deadline, CancelToken token);
     // Whether waitForKeysUp would answer true at once, without waiting.
     bool keysQuietNow(double deadline, const CancelToken &token) const;
-    void leaveOnPasteboard(const QString &result, Job &job);
+    // Inside the lane.
+    QCoro::Task<bool> leaveOnPasteboard(QString result, std::shared_ptr<Job> job);
 
     double now() const { return m_parts.scheduler->clock().continuous(); }
     double uptime() const { return m_parts.scheduler->clock().uptime(); }
@@ -153,8 +167,8 @@ private:
     TranslationReverts m_reverts;
     std::optional<Armed> m_armed;
     int m_inFlight = 0;
-    // Lets callbacks that outlive a call (stop buttons, commits, prunes) see that the rewriter is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Tells the tasks and the callbacks handed to jobs and chips that the rewriter has gone.
+    Liveness m_liveness;
     // The jobs in flight, stopped and closed when the rewriter goes, and the pending prunes.
     std::vector<std::weak_ptr<Job>> m_jobs;
     CancelToken m_prunes;

@@ -4,7 +4,8 @@
 
 template<TextAccess Access> Rewriter<Access>::~Rewriter()
 {
-    *m_alive = false;
+    // First, so that nothing the teardown below sets off sees the rewriter alive.
+    m_liveness.end();
     // A job still in flight (the program ends mid-job) writes nothing more and lets go of its
     // field now, while the text access still exists; whatever of it resumes later sees it stopped
     // and the rewriter gone.
@@ -17,15 +18,6 @@ template<TextAccess Access> Rewriter<Access>::~Rewriter()
     m_prunes.cancel();
 }
 
-namespace RewriterRules {
-// Whether the rewriter a coroutine belongs to still exists.
-inline bool living(const std::weak_ptr<bool> &alive)
-{
-    const auto flag = alive.lock();
-    return flag && *flag;
-}
-} // namespace RewriterRules
-
 template<TextAccess Access> bool Rewriter<Access>::isTurnedOff() const
 {
     if (m_parts.preferences->isPaused())
@@ -36,13 +28,20 @@ template<TextAccess Access> bool Rewriter<Access>::isTurnedOff() const
            m_parts.preferences->turnOffIn().contains(front->identifier);
 }
 
+template<TextAccess Access> void Rewriter<Access>::triggerDown()
+{
+    if (!m_parts.model || isTurnedOff())
+        return;
+    fireAndForget(this, &Rewriter::warmUp, m_parts.model);
+}
+
 template<TextAccess Access> QCoro::Task<> Rewriter<Access>::warmUp(TextModel *model)
 {
     if (!model)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     const bool hasFocus = co_await m_parts.access->frontAppHasTextFocus();
-    if (hasFocus && alive.lock() && *alive.lock())
+    if (hasFocus && alive)
         model->warm();
 }
 
@@ -78,7 +77,7 @@ template<TextAccess Access> void Rewriter<Access>::handle(const TriggerGestureDe
             return;
         // Counted at once, so the busy test never reads idle while a job is starting.
         ++m_inFlight;
-        gestureTask(std::move(rewrite), std::move(*tap));
+        fireAndForget(this, &Rewriter::gestureTask, std::move(rewrite), std::move(*tap));
         return;
     }
     case Kind::armed:
@@ -102,9 +101,9 @@ template<TextAccess Access> void Rewriter<Access>::disarm()
 
 template<TextAccess Access> QCoro::Task<> Rewriter<Access>::gestureTask(Rewrite rewrite, Tap tap)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     co_await run(std::move(rewrite), std::move(tap));
-    if (RewriterRules::living(alive))
+    if (alive)
         --m_inFlight;
 }
 
@@ -140,32 +139,42 @@ template<TextAccess Access> void Rewriter<Access>::pick(TriggerSide side)
         return;
     ++m_inFlight;
     const ScreenRect at = anchor(*tap);
-    holdTask(choices, side, std::move(*tap), at);
+    fireAndForget(this, &Rewriter::holdTask, choices, side, std::move(*tap), at);
 }
 
 template<TextAccess Access>
 QCoro::Task<> Rewriter<Access>::holdTask(QList<Rewrite> choices, TriggerSide side, Tap tap, ScreenRect at)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     const std::optional<Rewrite> picked = co_await m_parts.pickFromMenu(choices, side, at);
-    if (picked && RewriterRules::living(alive))
+    if (!alive)
+        co_return;
+    if (picked)
         co_await run(*picked, std::move(tap));
-    if (RewriterRules::living(alive))
+    if (alive)
         --m_inFlight;
 }
 
 template<TextAccess Access> QCoro::Task<> Rewriter<Access>::run(Rewrite rewrite, Tap tap)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     const double started = now();
-    Made made = co_await m_lane.run([&]() { return makeJob(rewrite, tap, started); });
+    // Lane bodies capture this frame by reference: it awaits them, so it outlives them. Their turn
+    // may come after the rewriter has gone (the lane's state outlives it, and a job queued behind
+    // the running one still gets its turn), so each enters only while the rewriter lives.
+    Made made = co_await m_lane.run([&]() -> QCoro::Task<Made> {
+        if (!alive)
+            co_return Made{};
+        co_return co_await makeJob(rewrite, tap, started);
+    });
     std::shared_ptr<Job> job = made.job;
-    if (!job || !RewriterRules::living(alive))
+    if (!job || !alive)
         co_return;
     std::erase_if(m_jobs, [](const std::weak_ptr<Job> &weak) { return weak.expired(); });
     m_jobs.push_back(job);
-    watchTarget(job, job->work());
+    fireAndForget(this, &Rewriter::watchTarget, std::weak_ptr<Job>(job), job->work());
     co_await runJob(job, rewrite, std::move(made.work));
+    // The job is the task's own: it closes whether or not the rewriter still lives.
     job->close();
 }
 
@@ -174,12 +183,11 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::run(Rewrite rewrite,
 template<TextAccess Access>
 QCoro::Task<> Rewriter<Access>::watchTarget(std::weak_ptr<Job> weak, CancelToken ended)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     Scheduler *scheduler = m_parts.scheduler;
     while (co_await scheduler->sleep(RewriterRules::targetCheck, ended)) {
         const auto job = weak.lock();
-        const auto living = alive.lock();
-        if (!job || !living || !*living || job->isCommitted())
+        if (!alive || !job || job->isCommitted())
             co_return;
         if (job->text().hasEnded()) {
             abandon(*job);
@@ -200,7 +208,7 @@ template<TextAccess Access> void Rewriter<Access>::abandon(Job &job)
 }
 
 template<TextAccess Access>
-QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(const Rewrite &rewrite, const Tap &tap,
+QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(Rewrite rewrite, Tap tap,
                                                                        double started)
 {
     using namespace RewriterRules;
@@ -212,12 +220,12 @@ QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(const Rew
         co_return Made{};
     }
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const Liveness::Watch alive = m_liveness.watch();
     const Clipboard::Snapshot saved = m_parts.clipboard->snapshot();
     StageTrace::mark("clipboard snapshot");
     const std::optional<QString> copied = co_await m_parts.clipboard->copySelection(copyTimeout);
     StageTrace::mark("copy arrived");
-    if (!living(alive))
+    if (!alive)
         co_return Made{};
     m_parts.clipboard->restore(saved);
     StageTrace::mark("clipboard restore");
@@ -234,7 +242,7 @@ QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(const Rew
     if (work.request && m_parts.requestSent) {
         co_await m_parts.requestSent(requestLeaving);
         StageTrace::mark("request sent");
-        if (!living(alive)) {
+        if (!alive) {
             token.cancel();
             co_return Made{};
         }
@@ -249,13 +257,10 @@ QCoro::Task<typename Rewriter<Access>::Made> Rewriter<Access>::makeJob(const Rew
     const bool tracks = text->tracksField();
     auto job = std::make_shared<Job>(std::move(text), *copied, std::move(hud), metricsKind(rewrite), started,
                                      std::move(token));
-    job->hud().setStopAction(
-        [alive = std::weak_ptr<bool>(m_alive), self = this, weak = std::weak_ptr<Job>(job)] {
-            auto strong = weak.lock();
-            auto living = alive.lock();
-            if (strong && living && *living)
-                self->stop(*strong);
-        });
+    job->hud().setStopAction(m_liveness.guard([this, weak = std::weak_ptr<Job>(job)] {
+        if (const auto strong = weak.lock())
+            stop(*strong);
+    }));
     if (tracks)
         job->startFollowing(followInterval);
     co_return Made{std::move(job), std::move(work)};
@@ -288,6 +293,7 @@ QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite
     using Outcome = ClientMetricEvent::RewriteOutcome;
     if (job->isStopped())
         co_return;
+    const Liveness::Watch alive = m_liveness.watch();
 
     if (work.original) {
         qCInfo(lcRewrite) << "translate reverted from memory, no request";
@@ -305,7 +311,7 @@ QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite
     const double t0 = work.requested;
     const TextModelResult reply = co_await std::move(*work.request);
     StageTrace::mark("reply");
-    if (job->isStopped())
+    if (!alive || job->isStopped())
         co_return;
     if (!reply) {
         qCCritical(lcRewrite).noquote()
@@ -322,12 +328,8 @@ QCoro::Task<> Rewriter<Access>::runJob(std::shared_ptr<Job> job, Rewrite rewrite
                     number(reply->modelMs));
     const QString cleaned = Rewrite::cleanReply(reply->text, job->selection());
     if (rewrite.isTranslation()) {
-        job->setOnCommit(
-            [alive = std::weak_ptr<bool>(m_alive), self = this, cleaned, original = job->selection()] {
-                auto living = alive.lock();
-                if (living && *living)
-                    self->commitTranslation(cleaned, original);
-            });
+        job->setOnCommit(m_liveness.guard(
+            [this, cleaned, original = job->selection()] { commitTranslation(cleaned, original); }));
     }
     co_await putBack(cleaned, job);
 }
@@ -337,13 +339,14 @@ void Rewriter<Access>::commitTranslation(const QString &translation, const QStri
 {
     m_reverts.record(translation, original, now());
     // One prune per committed translation, when its memory runs out.
-    [](std::weak_ptr<bool> alive, Rewriter *self, Scheduler *scheduler, CancelToken ended) -> QCoro::Task<> {
-        if (!co_await scheduler->sleep(TranslationReverts::lifetime, ended))
-            co_return;
-        auto living = alive.lock();
-        if (living && *living)
-            self->m_reverts.prune(self->now());
-    }(m_alive, this, m_parts.scheduler, m_prunes);
+    fireAndForget(this, &Rewriter::pruneReverts, m_prunes);
+}
+
+template<TextAccess Access> QCoro::Task<> Rewriter<Access>::pruneReverts(CancelToken ended)
+{
+    const Liveness::Watch alive = m_liveness.watch();
+    if (co_await m_parts.scheduler->sleep(TranslationReverts::lifetime, ended) && alive)
+        m_reverts.prune(now());
 }
 
 template<TextAccess Access> void Rewriter<Access>::report(Job &job, ClientMetricEvent::RewriteOutcome outcome)
@@ -379,8 +382,9 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::putBack(QString resu
         job->finish(HUDState::done());
         co_return;
     }
+    const Liveness::Watch alive = m_liveness.watch();
     const PutBackResult delivered = co_await deliver(result, job);
-    if (job->isStopped())
+    if (!alive || job->isStopped())
         co_return;
     switch (delivered) {
     case PutBackResult::done:
@@ -399,8 +403,9 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::putBack(QString resu
     case PutBackResult::kept:
         report(*job, delivered == PutBackResult::kept ? Outcome::copied : Outcome::mismatched);
         co_await m_lane.run([&]() -> QCoro::Task<bool> {
-            leaveOnPasteboard(result, *job);
-            co_return true;
+            if (!alive)
+                co_return false;
+            co_return co_await leaveOnPasteboard(result, job);
         });
         job->finish(HUDState::copied());
         break;
@@ -410,6 +415,7 @@ template<TextAccess Access> QCoro::Task<> Rewriter<Access>::putBack(QString resu
 template<TextAccess Access>
 QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared_ptr<Job> job)
 {
+    const Liveness::Watch alive = m_liveness.watch();
     const double deadline = now() + RewriterRules::deliveryDeadline;
     for (;;) {
         if (job->isStopped())
@@ -417,30 +423,41 @@ QCoro::Task<PutBackResult> Rewriter<Access>::deliver(QString result, std::shared
         // The focus test is a look into the other application: when the keys are quiet already the
         // wait would end at once whatever the test says, so it is not made.
         if (!keysQuietNow(deadline, job->work()) && job->text().isFieldFocused()) {
-            if (!co_await waitForKeysUp(deadline, job->work()))
+            const bool quiet = co_await waitForKeysUp(deadline, job->work());
+            if (!alive || !quiet)
                 co_return PutBackResult::kept;
         }
         StageTrace::mark("quiet keys");
         const std::optional<PutBackResult> outcome =
             co_await m_lane.run([&]() -> QCoro::Task<std::optional<PutBackResult>> {
-                StageTrace::mark("lane taken for the write");
-                if (job->isStopped())
+                if (!alive)
                     co_return PutBackResult::kept;
-                // Both tests must hold to wait again; the cheap one first.
-                if (uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys &&
-                    job->text().isFieldFocused())
-                    co_return std::nullopt;
-                StageTrace::mark("quiet keys again");
-                // From here on the job can no longer be stopped: the write begins.
-                job->hud().clearStop();
-                job->commit();
-                const PutBackResult written = co_await job->text().putBack(result);
-                StageTrace::mark("put back");
-                co_return written;
+                co_return co_await write(result, job);
             });
+        if (!alive)
+            co_return PutBackResult::kept;
         if (outcome)
             co_return *outcome;
     }
+}
+
+template<TextAccess Access>
+QCoro::Task<std::optional<PutBackResult>> Rewriter<Access>::write(QString result, std::shared_ptr<Job> job)
+{
+    StageTrace::mark("lane taken for the write");
+    if (job->isStopped())
+        co_return PutBackResult::kept;
+    // Both tests must hold to wait again; the cheap one first.
+    if (uptime() - m_parts.lastKeyDown() < RewriterRules::quietKeys && job->text().isFieldFocused())
+        co_return std::nullopt;
+    StageTrace::mark("quiet keys again");
+    // From here on the job can no longer be stopped: the write begins.
+    job->hud().clearStop();
+    job->commit();
+    // The job and its text are this frame's own: nothing of the rewriter is touched after the write.
+    const PutBackResult written = co_await job->text().putBack(result);
+    StageTrace::mark("put back");
+    co_return written;
 }
 
 template<TextAccess Access>
@@ -453,26 +470,30 @@ bool Rewriter<Access>::keysQuietNow(double deadline, const CancelToken &token) c
 template<TextAccess Access>
 QCoro::Task<bool> Rewriter<Access>::waitForKeysUp(double deadline, CancelToken token)
 {
+    const Liveness::Watch alive = m_liveness.watch();
     for (;;) {
         if (now() >= deadline || token.isCancelled())
             co_return false;
         const double quiet = uptime() - m_parts.lastKeyDown();
         if (quiet >= RewriterRules::quietKeys)
             co_return true;
-        if (!co_await m_parts.scheduler->sleep(RewriterRules::quietKeys - quiet, token))
+        const bool slept = co_await m_parts.scheduler->sleep(RewriterRules::quietKeys - quiet, token);
+        if (!alive || !slept)
             co_return false;
     }
 }
 
-template<TextAccess Access> void Rewriter<Access>::leaveOnPasteboard(const QString &result, Job &job)
+template<TextAccess Access>
+QCoro::Task<bool> Rewriter<Access>::leaveOnPasteboard(QString result, std::shared_ptr<Job> job)
 {
-    if (job.isStopped())
-        return;
-    job.hud().clearStop();
-    job.commit();
+    if (job->isStopped())
+        co_return false;
+    job->hud().clearStop();
+    job->commit();
     // The result stays on the clipboard: the user pastes it where they want it.
     qCInfo(lcRewrite) << "the result is left on the clipboard";
     auto data = new QMimeData;
     data->setText(result);
     m_parts.pasteboard->setContents(data);
+    co_return true;
 }

@@ -1,10 +1,11 @@
 #include "Tovrik/settings/AccountSettings.h"
 
 #include "Tovrik/account/AccountController.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/PausedNotice.h"
 #include "Tovrik/settings/SettingsSymbols.h"
-#include "Tovrik/settings/StatusLabel.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/StatusLabel.h"
+#include "Tovrik/widgets/StatusTints.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -21,7 +22,7 @@ QColor secondary(const QPalette &palette)
 StatusLabel *warning(const QString &text)
 {
     auto *label =
-        new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), SettingsSymbols::orange(), text);
+        new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), StatusTints::orange(), text);
     return label;
 }
 
@@ -81,9 +82,9 @@ QString AccessRow::symbol(std::optional<Access> access)
 QColor AccessRow::tint(std::optional<Access> access, const QPalette &palette)
 {
     if (access == Access::waitlist)
-        return SettingsSymbols::orange();
+        return StatusTints::orange();
     if (access == Access::tester || access == Access::admin)
-        return SettingsSymbols::green();
+        return StatusTints::green();
     return secondary(palette);
 }
 

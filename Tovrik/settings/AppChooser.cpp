@@ -1,9 +1,9 @@
 #include "Tovrik/settings/AppChooser.h"
 
-#include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/desktop/DesktopEntries.h"
 #include "Tovrik/settings/SettingsSymbols.h"
 #include "Tovrik/settings/TurnOffInRules.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "Tovrik/settings/ExampleRow.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/SettingsSymbols.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +29,7 @@ void ExampleRow::set(const QString &from, const QString &to, const QString &spok
 {
     m_from->setText(from);
     m_to->setText(to);
-    //: VoiceOver, a row of what a double tap does: text in one language goes to another
+    //: Screen reader, a row of what a double tap does: text in one language goes to another
     setAccessibleName(spoken.isEmpty() ? tr("%1 goes to %2").arg(from, to) : spoken);
 }
 

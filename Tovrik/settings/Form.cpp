@@ -1,7 +1,7 @@
 #include "Tovrik/settings/Form.h"
 
-#include "Tovrik/account/MutedPrimary.h"
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,14 +1,15 @@
 #include "Tovrik/settings/GeneralSettings.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/Bind.h"
 #include "Tovrik/settings/LiningPicker.h"
 #include "Tovrik/settings/PausedNotice.h"
 #include "Tovrik/settings/SettingsSymbols.h"
-#include "Tovrik/settings/StatusLabel.h"
 #include "Tovrik/settings/TurnOffInSection.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/StatusLabel.h"
+#include "Tovrik/widgets/StatusTints.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QCheckBox>
@@ -28,11 +29,10 @@ LaunchAtLoginSection::LaunchAtLoginSection(LoginItem &loginItem, QWidget *parent
         [&loginItem](bool on) { loginItem.setEnabled(on); });
     addRow(launch);
 
-    auto *waiting =
-        new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), SettingsSymbols::orange(),
-                        //: Launch at login switched off by the desktop; "your desktop's
-                        //: settings" stands where the Mac says "System Settings"
-                        tr("Waiting for your approval in your desktop's settings"));
+    auto *waiting = new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), StatusTints::orange(),
+                                    //: Launch at login switched off by the desktop; "your desktop's
+                                    //: settings" stands where the Mac says "System Settings"
+                                    tr("Waiting for your approval in your desktop's settings"));
     //: Opens the desktop's list of startup applications (the Mac's "Login Items")
     auto *open = new QPushButton(tr("Open Startup Applications…"));
     connect(open, &QPushButton::clicked, this, [this] { m_loginItem.openLoginItems(); });
@@ -64,9 +64,9 @@ AccessibilityRow::AccessibilityRow(bool isGranted, std::function<void()> request
     AccessibleRole::hide(label);
     row->addWidget(label, 1);
     const QString value = isGranted ? tr("Allowed") : tr("Not allowed");
-    auto *status = new StatusLabel(
-        isGranted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-        isGranted ? SettingsSymbols::green() : SettingsSymbols::orange(), value, this);
+    auto *status = new StatusLabel(isGranted ? QStringLiteral("checkmark.circle.fill")
+                                             : QStringLiteral("exclamationmark.triangle.fill"),
+                                   isGranted ? StatusTints::green() : StatusTints::orange(), value, this);
     status->setAccessibleName(tr("Accessibility"));
     status->setAccessibleDescription(value);
     row->addWidget(status);

@@ -1,7 +1,8 @@
 #include "Tovrik/settings/KeyboardDrawingView.h"
 
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/hud/HUDView.h"
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QPainter>
 
@@ -16,9 +17,14 @@ constexpr int preferredWidth = 300;
 
 KeyboardDrawingView::KeyboardDrawingView(QWidget *parent) : QWidget(parent)
 {
-    const ChipLook look = ChipLook::fromDesktop();
-    m_reduceMotion = look.reduceMotion;
-    m_increasedContrast = look.increasedContrast;
+    const auto follow = [this] {
+        const ChipLook look = ChipLook::fromDesktop();
+        m_reduceMotion = look.reduceMotion;
+        m_increasedContrast = look.increasedContrast;
+        update();
+    };
+    follow();
+    connect(&Appearance::current(), &Appearance::changed, this, follow);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,6 +1,6 @@
 #include "Tovrik/settings/LiningPicker.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

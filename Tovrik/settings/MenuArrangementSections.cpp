@@ -1,9 +1,9 @@
 #include "Tovrik/settings/MenuArrangementSections.h"
 
-#include "Tovrik/account/MutedPrimary.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/SettingsSymbols.h"
-#include "Tovrik/settings/StatusLabel.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/MutedPrimary.h"
+#include "Tovrik/widgets/StatusLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 #include "Tovrik/settings/PausedNotice.h"
 
 #include "Tovrik/settings/SettingsSymbols.h"
-#include "Tovrik/settings/StatusLabel.h"
+#include "Tovrik/widgets/StatusLabel.h"
+#include "Tovrik/widgets/StatusTints.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QPushButton>
@@ -21,8 +22,8 @@ PausedNotice::PausedNotice(Preferences &preferences, QWidget *parent) : FormSect
     connect(resume, &QPushButton::clicked, this, [&preferences] { preferences.setIsPaused(false); });
     QWidget *pausedRow = addLabelledRow(label, resume);
 
-    auto *unsaved = new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                    SettingsSymbols::orange(), QString());
+    auto *unsaved =
+        new StatusLabel(QStringLiteral("exclamationmark.triangle.fill"), StatusTints::orange(), QString());
     addRow(unsaved);
 
     UserDefaults &defaults = preferences.defaults();

@@ -80,6 +80,7 @@ QString themeName(const QString &symbol)
         {"globe", "preferences-desktop-locale-symbolic"},
         {"pencil.line", "document-edit-symbolic"},
         {"person.crop.circle", "avatar-default-symbolic"},
+        {"clock", "document-open-recent-symbolic"},
     };
     return names.value(symbol);
 }
@@ -109,16 +110,6 @@ QIcon icon(const QString &symbol, const QColor &tint, int size)
     result.addPixmap(pixmap(symbol, tint, size, 1.0));
     result.addPixmap(pixmap(symbol, tint, size, 2.0));
     return result;
-}
-
-QColor green()
-{
-    return QColor(0x34, 0xA8, 0x53);
-}
-
-QColor orange()
-{
-    return QColor(0xF0, 0x8C, 0x00);
 }
 
 } // namespace SettingsSymbols

@@ -17,8 +17,4 @@ QString themeName(const QString &symbol);
 QPixmap pixmap(const QString &symbol, const QColor &tint, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &symbol, const QColor &tint, int size = 16);
 
-// The tints the status rows use.
-QColor green();
-QColor orange();
-
 } // namespace SettingsSymbols

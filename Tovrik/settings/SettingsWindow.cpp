@@ -2,7 +2,6 @@
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/desktop/RunningApplications.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/AccountSettings.h"
 #include "Tovrik/settings/GeneralSettings.h"
 #include "Tovrik/settings/RewriteSettings.h"
@@ -10,6 +9,7 @@
 #include "Tovrik/settings/TranslateSettings.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/app/AppVersion.h"
 
@@ -25,15 +25,15 @@
 
 namespace {
 
-// Asks the server for the account's state, then copies it into the controller. Holds the
-// controller weakly: the window may be gone when the answer comes.
-QCoro::Task<void> refreshAccount(QPointer<AccountController> controller)
+// Asks the server for the account's state, then copies it into the controller. Belongs to the
+// window that asked: once it is closed (and deleted), the answer is left to the account alone.
+QCoro::Task<void> refreshAccount(QPointer<AccountController> controller, QPointer<QWidget> window)
 {
     if (!controller || !controller->account())
         co_return;
     QPointer<Account> account = controller->account();
     co_await account->refreshSession();
-    if (controller)
+    if (controller && window)
         controller->refresh();
 }
 
@@ -56,7 +56,8 @@ SettingsWindow::SettingsWindow(AppServices &services, std::unique_ptr<RunningApp
     : QWidget(parent), m_services(services)
 {
     setWindowTitle(tr("Tovrik Settings"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Made anew at each opening: a closed window goes with everything it started.
+    setAttribute(Qt::WA_DeleteOnClose, true);
     // A window, named by its title, as the desktop's screen readers expect of a top-level window.
     AccessibleRole::set(this, QAccessible::Window, false);
     auto *column = new QVBoxLayout(this);
@@ -77,7 +78,8 @@ SettingsWindow::SettingsWindow(AppServices &services, std::unique_ptr<RunningApp
                    SettingsSymbols::icon(QStringLiteral("pencil.line"), symbols), tr("Rewrite"));
     m_tabs->addTab(scrolling(new AccountSettings(services.account, services.preferences), tr("Account")),
                    SettingsSymbols::icon(QStringLiteral("person.crop.circle"), symbols), tr("Account"));
-    m_tabs->tabBar()->installEventFilter(this);
+    // Whether the user is at the keys right now, whichever widget hears them.
+    qApp->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         fitToTab();
         releaseTabFocus();
@@ -110,10 +112,22 @@ void SettingsWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    refreshAccount(&m_services.account);
+    refreshAccount(&m_services.account, this);
     refreshLoginItem();
     fitToTab();
+    // The desktop gives a window its first focus when it activates it, later than this: the
+    // release waits for that.
+    m_releaseOnActivation = true;
     releaseTabFocus();
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_releaseOnActivation) {
+        m_releaseOnActivation = false;
+        releaseTabFocus();
+    }
 }
 
 void SettingsWindow::hideEvent(QHideEvent *event)
@@ -169,8 +183,11 @@ void SettingsWindow::fitToTab()
     const int across = m_sized ? std::max(QWidget::width(), minimumWidth()) : minimumWidth();
     m_sized = true;
     const int formWidth = across - area->verticalScrollBar()->sizeHint().width();
-    const int chrome = m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top() + 2;
-    // The Translate form is described as 620 tall; the others keep their natural height.
+    // What the window adds above the tab's content (the tab bar, the margin), as laid out now.
+    const int chrome = area->height() > 0
+                           ? QWidget::height() - area->height()
+                           : m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top();
+    // The Translate form has a fixed height under the tab bar; the others keep their natural height.
     int height = m_tabs->currentIndex() == 1                     ? translateHeight
                  : area->widget()->heightForWidth(formWidth) > 0 ? area->widget()->heightForWidth(formWidth)
                                                                  : area->widget()->sizeHint().height();
@@ -183,9 +200,10 @@ void SettingsWindow::fitToTab()
 
 bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // A tab chosen with the keys keeps the focus where the keys put it.
-    // A switch of tabs happens inside the key event that asked for it.
-    if (watched == m_tabs->tabBar() && event->type() == QEvent::KeyPress) {
+    // A tab chosen with the keys keeps the focus where the keys put it. A switch of tabs happens
+    // inside the key event that asked for it, so a key going down or up marks the present turn of
+    // the event loop as the keyboard's.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !m_keyboardSwitch) {
         m_keyboardSwitch = true;
         QTimer::singleShot(0, this, [this] { m_keyboardSwitch = false; });
     }
@@ -203,7 +221,13 @@ void SettingsWindow::releaseTabFocus()
         if (!self)
             return;
         QWidget *focused = QApplication::focusWidget();
-        if (focused && focused == self->m_tabs->tabBar())
-            focused->clearFocus();
+        QWidget *page = self->m_tabs->currentWidget();
+        // The window itself, or a control of the tab's content, keeps it.
+        if (!focused || focused == self || focused->window() != self || focused == page ||
+            page->isAncestorOf(focused))
+            return;
+        // Handed to the window itself rather than dropped: the desktop's next activation would give a
+        // window without a focus to its first Tab stop, the tab bar, again.
+        self->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -13,11 +13,11 @@ class RewriteSettings;
 class RunningApplications;
 class TranslateSettings;
 
-// The settings window: four tabs (General, Translate, Rewrite, Account), 460 wide (wider when the
-// font needs it), its height following the tab shown; the user may make it larger. Each time it comes on
-// screen it asks the server for the account's state and reads the launch-at-login status again; the status is
-// read again whenever the program becomes active, so a change made in the desktop's startup settings shows on
-// return.
+// The settings window: made anew at each opening (SettingsOpener) and deleted when closed. Four tabs
+// (General, Translate, Rewrite, Account), 460 wide (wider when the font needs it), its height following the
+// tab shown; the user may make it larger. Each time it comes on screen it asks the server for the account's
+// state and reads the launch-at-login status again; the status is read again whenever the program becomes
+// active, so a change made in the desktop's startup settings shows on return.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -51,5 +52,6 @@ private:
     AppServices &m_services;
     QTabWidget *m_tabs;
     bool m_keyboardSwitch = false;
+    bool m_releaseOnActivation = false;
     bool m_sized = false;
 };

@@ -1,10 +1,10 @@
 #include "Tovrik/settings/TurnOffInSection.h"
 
-#include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/desktop/RunningApplications.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/AppChooser.h"
 #include "Tovrik/settings/SettingsSymbols.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QHBoxLayout>

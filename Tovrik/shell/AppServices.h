@@ -20,7 +20,7 @@ struct AppServices
     Updates &updates;
     // Asks the desktop for the accessibility switch (the prompt and the settings it lives in).
     std::function<void()> requestTrust;
-    // Opens the settings window, made on first use, and brings it to the front.
+    // Opens the settings window (a new one unless it is open) and brings it to the front.
     std::function<void()> showSettings;
     // Opens the welcome tour, made on first use.
     std::function<void()> showWelcome;

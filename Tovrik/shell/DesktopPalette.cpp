@@ -1,5 +1,7 @@
 #include "Tovrik/shell/DesktopPalette.h"
 
+#include "Tovrik/desktop/Appearance.h"
+
 #include <QApplication>
 #include <QStyle>
 
@@ -31,7 +33,38 @@ QPalette DesktopPalette::dark()
     return palette;
 }
 
-void DesktopPalette::apply(bool dark)
+QPalette DesktopPalette::make(bool dark, bool increasedContrast)
 {
-    QApplication::setPalette(dark ? DesktopPalette::dark() : QApplication::style()->standardPalette());
+    QPalette palette = dark ? DesktopPalette::dark() : QApplication::style()->standardPalette();
+    if (!increasedContrast)
+        return palette;
+    // Texts at full strength, the lines the styles draw from Dark and Shadow in the text colour,
+    // and disabled texts and placeholders halfway, still apart from both the text and the ground.
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor halfway = dark ? QColor(0xA0, 0xA0, 0xA4) : QColor(0x5A, 0x5A, 0x5E);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText}) {
+        palette.setColor(QPalette::Active, role, ink);
+        palette.setColor(QPalette::Inactive, role, ink);
+        palette.setColor(QPalette::Disabled, role, halfway);
+    }
+    palette.setColor(QPalette::Dark, ink);
+    palette.setColor(QPalette::Shadow, ink);
+    palette.setColor(QPalette::PlaceholderText, halfway);
+    return palette;
+}
+
+void DesktopPalette::apply(bool dark, bool increasedContrast)
+{
+    QApplication::setPalette(make(dark, increasedContrast));
+}
+
+void DesktopPalette::follow()
+{
+    Appearance &appearance = Appearance::current();
+    const auto update = [&appearance] { apply(appearance.isDark(), appearance.increasesContrast()); };
+    // A desktop that asks for nothing keeps the style's palette as the toolkit set it up.
+    if (appearance.isDark() || appearance.increasesContrast())
+        update();
+    QObject::connect(&appearance, &Appearance::changed, qApp, update);
 }

@@ -51,8 +51,10 @@ public:
     Status readStatus() const;
     QString entryPath() const;
 
-    // "Open Login Items…": the desktop's startup-applications settings where one is installed,
-    // else the autostart folder in the file manager. False when neither could be opened.
+    // The General tab's "Open Startup Applications…": starts the startup-applications settings of
+    // the desktop named in XDG_CURRENT_DESKTOP (KDE's autostart module, xfce4-session-settings,
+    // mate-session-properties, …) where that program is installed, else shows the autostart folder
+    // in the file manager, where our entry can be switched back on. False when neither opened.
     bool openLoginItems() const;
 
     // The Exec value that starts `program` with no arguments, quoted and escaped so that any

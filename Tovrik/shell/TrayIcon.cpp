@@ -16,6 +16,9 @@ TrayIcon::TrayIcon(AppServices &services, std::function<void()> quit, QObject *p
     : QObject(parent), m_services(services), m_menu(std::make_unique<TrayMenu>(services, std::move(quit)))
 {
     m_icon.setContextMenu(m_menu->menu());
+    // Where a StatusNotifierItem host runs, Qt hands the menu over as a D-Bus copy (a platform
+    // menu of its own) for the panel to draw.
+    m_menu->setDrawnByPanel(m_menu->menu()->platformMenu() != nullptr);
     connect(&services.preferences, &Preferences::isPausedChanged, this, &TrayIcon::refresh);
     // A click on the icon opens the menu too, as the right button does.
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -8,6 +8,7 @@
 #include "TovrikCore/app/AppVersion.h"
 #include "TovrikCore/prefs/Preferences.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace {
@@ -59,10 +60,14 @@ TrayMenu::TrayMenu(AppServices &services, std::function<void()> quit, QObject *p
     connect(&services.account, &AccountController::stateChanged, this, &TrayMenu::rebuild);
     connect(&services.account, &AccountController::failureChanged, this, &TrayMenu::rebuild);
     connect(&services.account, &AccountController::isSigningInChanged, this, &TrayMenu::rebuild);
+    m_menu->installEventFilter(this);
     rebuild();
 }
 
-TrayMenu::~TrayMenu() = default;
+TrayMenu::~TrayMenu()
+{
+    m_menu->removeEventFilter(this);
+}
 
 QList<Item> TrayMenu::items() const
 {
@@ -136,6 +141,31 @@ void TrayMenu::setImageColor(const QColor &color)
     rebuild();
 }
 
+void TrayMenu::setDrawnByPanel(bool drawnByPanel)
+{
+    if (drawnByPanel == m_drawnByPanel)
+        return;
+    m_drawnByPanel = drawnByPanel;
+    rebuild();
+}
+
+bool TrayMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    // An open menu holds the keys, and Qt answers no shortcut of an item in a menu that belongs
+    // to no window: the menu answers its own.
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (QAction *action : m_menu->actions()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                m_menu->close();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TrayMenu::rebuild()
 {
     m_menu->clear();
@@ -150,7 +180,7 @@ void TrayMenu::rebuild()
             action->setIcon(SystemImages::icon(item.systemImage, m_imageColor));
             action->setIconVisibleInMenu(true);
         }
-        if (!item.shortcut.isEmpty())
+        if (!item.shortcut.isEmpty() && !m_drawnByPanel)
             action->setShortcut(item.shortcut);
         if (item.action)
             // Queued: the menu is cleared and rebuilt by what the action changes, so the action

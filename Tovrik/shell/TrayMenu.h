@@ -13,7 +13,9 @@ struct AppServices;
 
 // The tray icon's menu: the version, what the Shift keys do, the account, the accessibility
 // request, pause and resume, updates, settings and quit. Built from one table of items and built
-// again whenever a value it shows changes. Main thread only.
+// again whenever a value it shows changes. Ctrl+, and Ctrl+Q work while the menu is open where
+// the program draws it; where the panel draws it from its D-Bus copy, the keys go to the panel and
+// never reach the program, so there the menu shows no shortcut. Main thread only.
 class TrayMenu : public QObject
 {
     Q_OBJECT
@@ -43,8 +45,15 @@ public:
     // The colour the pictures beside the items are drawn in where the icon theme has none.
     void setImageColor(const QColor &color);
 
+    // Whether the panel draws the menu from its D-Bus copy (a StatusNotifierItem host) rather
+    // than the program (an XEmbed tray).
+    void setDrawnByPanel(bool drawnByPanel);
+
     // Builds the menu anew from the table.
     void rebuild();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // After every rebuild.
@@ -57,4 +66,5 @@ private:
     std::function<void()> m_quit;
     std::unique_ptr<QMenu> m_menu;
     QColor m_imageColor;
+    bool m_drawnByPanel = false;
 };

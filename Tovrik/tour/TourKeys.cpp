@@ -70,6 +70,18 @@ std::optional<TourInput> TourKeys::translate(const QEvent *event, double receive
         input.kind = down ? TourInput::Kind::keyDown : TourInput::Kind::keyUp;
         input.keyCode = TapEvent::otherKeyBase + xKeycode;
         input.flags = flags();
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            input.movesFocus = true;
+            break;
+        default:
+            break;
+        }
         return input;
     }
     case QEvent::MouseButtonPress:

@@ -23,6 +23,9 @@ struct TourInput
     std::uint64_t flags = 0;
     double at = 0; // seconds on the monotonic clock, the clock of the key tap
     bool isRepeat = false;
+    // A key that moves the keyboard focus (Tab, Shift+Tab, the arrow keys): the user walks the
+    // window's controls, not a gesture.
+    bool movesFocus = false;
     friend bool operator==(const TourInput &, const TourInput &) = default;
 };
 

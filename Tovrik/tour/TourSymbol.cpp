@@ -1,6 +1,6 @@
 #include "Tovrik/tour/TourSymbol.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -149,17 +149,33 @@ TourSymbolView::TourSymbolView(QString name, QColor color, int size, QWidget *pa
     AccessibleRole::decorate(this);
 }
 
+TourSymbolView::TourSymbolView(QString name, std::function<QColor()> color, int size, QWidget *parent)
+    : TourSymbolView(std::move(name), QColor(), size, parent)
+{
+    m_source = std::move(color);
+}
+
 void TourSymbolView::set(const QString &name, const QColor &color)
 {
-    if (m_name == name && m_color == color)
+    if (m_name == name && m_color == color && !m_source)
         return;
     m_name = name;
     m_color = color;
+    m_source = nullptr;
+    update();
+}
+
+void TourSymbolView::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
     update();
 }
 
 void TourSymbolView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    TourSymbol::paint(painter, m_name, QRectF(rect()).adjusted(1, 1, -1, -1), m_color);
+    TourSymbol::paint(painter, m_name, QRectF(rect()).adjusted(1, 1, -1, -1),
+                      m_source ? m_source() : m_color);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 // The small symbols of the tour's status lines and screens (a check in a circle, a warning
@@ -21,7 +23,11 @@ class TourSymbolView final : public QWidget
 {
 public:
     TourSymbolView(QString name, QColor color, int size, QWidget *parent = nullptr);
+    // A symbol whose colour is asked at each drawing, so it follows the palette and the lining.
+    TourSymbolView(QString name, std::function<QColor()> color, int size, QWidget *parent = nullptr);
     void set(const QString &name, const QColor &color);
+    // Another symbol in the same colour.
+    void setName(const QString &name);
     const QString &name() const { return m_name; }
 
 protected:
@@ -30,4 +36,5 @@ protected:
 private:
     QString m_name;
     QColor m_color;
+    std::function<QColor()> m_source;
 };

@@ -2,8 +2,6 @@
 // launch-at-login switch. They keep no state: every line is worked out again on each refresh.
 
 #include "Tovrik/account/AccountController.h"
-#include "Tovrik/account/MutedPrimary.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
@@ -11,6 +9,9 @@
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/StatusLabel.h"
+#include "Tovrik/widgets/StatusTints.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -24,58 +25,23 @@
 
 namespace {
 
-QColor green()
+// A state line as the tour shows it: the symbol 6 points before its text.
+StatusLabel *stateLine(QWidget *parent, bool semibold, bool callout = false)
 {
-    return QColor(0x28, 0xA7, 0x45);
+    auto *label = new StatusLabel(QString(), QColor(), QString(), parent);
+    label->setSymbolSpacing(6);
+    if (semibold)
+        label->setTitleFont(TourLook::semiboldFont(parent));
+    if (callout)
+        label->setTitleFont(TourLook::calloutFont(parent));
+    return label;
 }
-QColor orange()
-{
-    return QColor(0xE8, 0x7B, 0x00);
-}
-QColor secondary(const QWidget *widget)
-{
-    QColor colour = widget->palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.55f);
-    return colour;
-}
-
-// A status line: a tinted symbol 6 points before its text; one accessible element.
-class StatusLabel final : public QWidget
-{
-public:
-    StatusLabel(QWidget *parent, bool semibold, bool callout = false) : QWidget(parent)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        m_symbol = new TourSymbolView(QString(), QColor(), 16, this);
-        m_text = new QLabel(this);
-        m_text->setWordWrap(true);
-        if (semibold)
-            m_text->setFont(TourLook::semiboldFont(this));
-        if (callout)
-            m_text->setFont(TourLook::calloutFont(this));
-        row->addWidget(m_symbol, 0, Qt::AlignTop);
-        row->addWidget(m_text, 1);
-        AccessibleRole::set(this, QAccessible::StaticText);
-    }
-    void set(const QString &text, const QString &symbol, const QColor &tint)
-    {
-        m_text->setText(text);
-        m_symbol->set(symbol, tint);
-        setAccessibleName(text);
-    }
-    QString text() const { return m_text->text(); }
-
-private:
-    TourSymbolView *m_symbol;
-    QLabel *m_text;
-};
 
 // The large symbol that leads a screen, in the tint; decorative.
 TourSymbolView *leadingSymbol(const QString &name, WelcomeWindowController &controller, QWidget *parent)
 {
-    return new TourSymbolView(name, TourLook::tint(controller, parent), 34, parent);
+    return new TourSymbolView(
+        name, [&controller, parent] { return TourLook::tint(controller, parent); }, 34, parent);
 }
 
 QVBoxLayout *column(QWidget *widget, int spacing)
@@ -109,7 +75,7 @@ public:
                                                  "see which text you selected and to put "
                                                  "the result back."),
                                               this));
-        m_state = new StatusLabel(this, true);
+        m_state = stateLine(this, true);
         layout->addWidget(m_state);
         m_buttons = new QWidget(this);
         auto *row = new QHBoxLayout(m_buttons);
@@ -136,15 +102,17 @@ public:
     {
         const bool granted = m_controller.app().accessibility.hasAccessibility();
         if (granted)
-            m_state->set(tr("Allowed"), QStringLiteral("checkmark.circle.fill"), green());
+            m_state->set(tr("Allowed"), QStringLiteral("checkmark.circle.fill"), StatusTints::green());
         else if (m_controller.accessibilityLater())
             //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
             m_state->set(tr("Not allowed yet. You can allow it later from the panel icon."),
-                         QStringLiteral("exclamationmark.triangle.fill"), orange());
+                         QStringLiteral("exclamationmark.triangle.fill"), StatusTints::orange());
         else if (m_controller.askedAccessibility())
-            m_state->set(tr("Waiting for you to allow Tovrik…"), QStringLiteral("clock"), secondary(this));
+            m_state->set(tr("Waiting for you to allow Tovrik…"), QStringLiteral("clock"),
+                         StatusTints::secondary(this));
         else
-            m_state->set(tr("Not allowed yet"), QStringLiteral("exclamationmark.triangle.fill"), orange());
+            m_state->set(tr("Not allowed yet"), QStringLiteral("exclamationmark.triangle.fill"),
+                         StatusTints::orange());
         m_buttons->setVisible(!granted);
         m_later->setVisible(m_controller.askedAccessibility());
         m_later->setEnabled(!m_controller.accessibilityLater());
@@ -175,7 +143,7 @@ public:
                                    "translate it, so it needs an account. Signing in happens in "
                                    "your browser."),
                                 this));
-        m_signedIn = new StatusLabel(this, true);
+        m_signedIn = stateLine(this, true);
         layout->addWidget(m_signedIn);
         m_buttons = new QWidget(this);
         auto *row = new QHBoxLayout(m_buttons);
@@ -194,7 +162,7 @@ public:
         row->addWidget(m_waiting);
         row->addStretch(1);
         layout->addWidget(m_buttons);
-        m_failure = new StatusLabel(this, false);
+        m_failure = stateLine(this, false);
         layout->addWidget(m_failure);
         layout->addWidget(
             TourLook::paragraph(tr("A new account starts on the waitlist until access opens."), this, true));
@@ -222,7 +190,7 @@ public:
         if (state.isSignedIn()) {
             m_signedIn->set(state.email() ? tr("Signed in as %1").arg(*state.email())
                                           : tr("Signed in as an unknown email"),
-                            QStringLiteral("checkmark.circle.fill"), green());
+                            QStringLiteral("checkmark.circle.fill"), StatusTints::green());
             m_failure->setVisible(false);
             return;
         }
@@ -234,7 +202,8 @@ public:
         m_waiting->setVisible(account.isSigningIn());
         m_failure->setVisible(account.failure().has_value());
         if (account.failure())
-            m_failure->set(*account.failure(), QStringLiteral("exclamationmark.triangle.fill"), orange());
+            m_failure->set(*account.failure(), QStringLiteral("exclamationmark.triangle.fill"),
+                           StatusTints::orange());
     }
 
 private:
@@ -257,7 +226,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);
-        m_symbol = new TourSymbolView(QString(), QColor(), 20, this);
+        m_symbol = new TourSymbolView(
+            QString(), [this] { return palette().color(QPalette::WindowText); }, 20, this);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         m_title = new QLabel(this);
@@ -272,7 +242,7 @@ public:
     }
     void set(const QString &symbol, const QString &title, const QString &detail)
     {
-        m_symbol->set(symbol, palette().color(QPalette::WindowText));
+        m_symbol->setName(symbol);
         m_title->setText(title);
         m_detail->setText(detail);
         m_detail->setVisible(!detail.isEmpty());
@@ -318,38 +288,24 @@ public:
         auto *note = TourLook::paragraph(tr("Opens Tovrik when you log in. You can change this in Settings."),
                                          login, true);
         note->setFont(TourLook::calloutFont(this));
-        m_loginFailure = new StatusLabel(login, false, true);
+        m_loginFailure = stateLine(login, false, true);
         loginColumn->addWidget(m_switch);
         loginColumn->addWidget(note);
         loginColumn->addWidget(m_loginFailure);
         rows->addWidget(login);
         layout->addWidget(form);
 
-        // The menu-bar glyph inline in the sentence, as the tray shows it.
-        const QImage glyph = MenuBarGlyph::image(0, false, palette().color(QPalette::WindowText), 2.0);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        glyph.save(&buffer, "PNG");
-        auto *menuBar = new QLabel(this);
-        menuBar->setWordWrap(true);
-        menuBar->setTextFormat(Qt::RichText);
-        menuBar->setText(
-            //: Followed by the panel icon's picture; "the panel" (where the tray is) stands where
-            //: the Mac says "the menu bar"
-            tr("Tovrik lives in the panel, top right, as ").toHtmlEscaped() +
-            QStringLiteral(
-                "<img src=\"data:image/png;base64,%1\" width=\"16\" height=\"16\" style=\"vertical-align: "
-                "middle\">")
-                .arg(QString::fromLatin1(png.toBase64())) +
-            tr(". Choose Welcome in Settings, General, to see this tour again.").toHtmlEscaped());
-        menuBar->setAccessibleName(
+        m_panelNote = new QLabel(this);
+        m_panelNote->setWordWrap(true);
+        m_panelNote->setTextFormat(Qt::RichText);
+        m_panelNote->setAccessibleName(
             //: Read by screen readers in place of the sentence with the icon; "the panel" stands
-            //: where the Mac says "the menu bar"
-            tr("Tovrik lives in the panel, top right, as the Tovrik icon. Choose Welcome "
+            //: where the Mac says "the menu bar, top right": a panel may sit on any edge of the screen
+            tr("Tovrik lives in the panel as the Tovrik icon. Choose Welcome "
                "in Settings, General, to see this tour again."));
-        AccessibleRole::set(menuBar, QAccessible::StaticText);
-        layout->addWidget(menuBar);
+        m_panelNote->setText(panelNote());
+        AccessibleRole::set(m_panelNote, QAccessible::StaticText);
+        layout->addWidget(m_panelNote);
 
         connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_controller.setLoginSwitch(on); });
         LoginItem &item = controller.app().loginItem;
@@ -363,7 +319,7 @@ public:
 
     void refresh() override
     {
-        const int status = m_controller.finishStatus();
+        const FinishStatus status = m_controller.finishStatus();
         m_account->set(QStringLiteral("person.crop.circle"), WelcomeScreens::finishTitle(status),
                        WelcomeScreens::finishDetail(status));
         const bool allowed = m_controller.app().accessibility.hasAccessibility();
@@ -374,60 +330,81 @@ public:
                           //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
                           : tr("Tovrik works once it is. Choose Allow Accessibility Access… from the panel "
                                "icon."));
+        m_panelNote->setText(panelNote());
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(m_controller.loginSwitch());
         const auto &failure = m_controller.app().loginItem.failure();
         m_loginFailure->setVisible(failure.has_value());
         if (failure)
-            m_loginFailure->set(*failure, QStringLiteral("exclamationmark.triangle.fill"), orange());
+            m_loginFailure->set(*failure, QStringLiteral("exclamationmark.triangle.fill"),
+                                StatusTints::orange());
     }
 
 private:
+    // The sentence with the panel's glyph inline, drawn as the tray shows it in the text colour of
+    // the moment.
+    QString panelNote() const
+    {
+        const QImage glyph = MenuBarGlyph::image(0, false, palette().color(QPalette::WindowText), 2.0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        glyph.save(&buffer, "PNG");
+        //: Followed by the panel icon's picture; "the panel" (where the tray is) stands where
+        //: the Mac says "the menu bar, top right": a panel may sit on any edge of the screen
+        return tr("Tovrik lives in the panel as ").toHtmlEscaped() +
+               QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"16\" height=\"16\" "
+                              "style=\"vertical-align: middle\">")
+                   .arg(QString::fromLatin1(png.toBase64())) +
+               tr(". Choose Welcome in Settings, General, to see this tour again.").toHtmlEscaped();
+    }
+
     WelcomeWindowController &m_controller;
     FinishRow *m_account;
     FinishRow *m_access;
     QCheckBox *m_switch;
     StatusLabel *m_loginFailure;
+    QLabel *m_panelNote;
 };
 
 } // namespace
 
 namespace WelcomeScreens {
 
-QString finishTitle(int status)
+QString finishTitle(FinishStatus status)
 {
     switch (status) {
-    case 0:
+    case FinishStatus::signedOut:
         return QObject::tr("You're not signed in yet");
-    case 1:
+    case FinishStatus::waitlist:
         return QObject::tr("You're on the waitlist");
-    case 2:
-    case 4:
+    case FinishStatus::tester:
+    case FinishStatus::developerToken:
         return QObject::tr("You're ready to go");
-    case 3:
+    case FinishStatus::signedIn:
         return QObject::tr("You're signed in");
-    default:
+    default: // FinishStatus::unconfigured
         return QObject::tr("No server is configured in this build");
     }
 }
 
-QString finishDetail(int status)
+QString finishDetail(FinishStatus status)
 {
     switch (status) {
-    case 0:
+    case FinishStatus::signedOut:
         //: "the panel icon" (the tray) stands where the Mac says "the menu bar icon"
         return QObject::tr("Tovrik needs an account to correct and translate. Choose Sign In… from the panel "
                            "icon when you're ready.");
-    case 1:
+    case FinishStatus::waitlist:
         return QObject::tr(
             "Your account exists, but access isn't open yet, so Tovrik can't work on real text for "
             "now. We'll email you when access opens.");
-    case 2:
-    case 4:
+    case FinishStatus::tester:
+    case FinishStatus::developerToken:
         return QObject::tr("Select text in any app and use the gestures you just tried.");
-    case 3:
+    case FinishStatus::signedIn:
         return QObject::tr("Tovrik checks your access at your first gesture.");
-    default:
+    default: // FinishStatus::unconfigured
         return QObject::tr("Gestures say so until a build sets a server.");
     }
 }

@@ -1,6 +1,6 @@
 #include "Tovrik/tour/WelcomeHero.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QAccessible>
 #include <QEasingCurve>

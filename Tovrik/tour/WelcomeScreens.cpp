@@ -1,15 +1,17 @@
 // The welcome screen and the four practice steps, with the small views they are made of: the key
 // caps, the step dots, the practice text drawn as a selection and the coaching hint line.
 
-#include "Tovrik/account/MutedPrimary.h"
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/StatusTints.h"
 #include "TovrikCore/gesture/ShiftKeyNames.h"
 #include "TovrikCore/tour/TourTexts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,22 +25,6 @@
 #include <cmath>
 
 namespace {
-
-QColor secondaryColour(const QWidget *widget)
-{
-    QColor colour = widget->palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.55f);
-    return colour;
-}
-
-QColor green()
-{
-    return QColor(0x28, 0xA7, 0x45);
-}
-QColor orange()
-{
-    return QColor(0xE8, 0x7B, 0x00);
-}
 
 // A drawn key cap: its label in the callout font, semibold, inside a thin rounded border.
 namespace KeyCap {
@@ -196,6 +182,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         AccessibleRole::set(this, QAccessible::StaticText);
         setAccessibleName(TourTexts::practiceTextLabel());
+        connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
     void set(const QString &text, const Language &language)
@@ -227,8 +214,10 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRoundedRect(box, 8, 8);
+        // Under increased contrast the box is outlined at full strength.
+        const bool contrast = Appearance::current().increasesContrast();
         QColor separator = palette().color(QPalette::WindowText);
-        separator.setAlphaF(0.2f);
+        separator.setAlphaF(contrast ? 1.0f : 0.2f);
         painter.setPen(QPen(separator, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 8, 8);
@@ -244,10 +233,12 @@ protected:
         QTextLayout::FormatRange all;
         all.start = 0;
         all.length = int(m_text.size());
-        QColor selection = palette().color(QPalette::Highlight);
-        selection.setAlphaF(m_dark() ? 0.55f : 0.25f);
-        all.format.setBackground(selection);
-        all.format.setForeground(palette().color(QPalette::Text));
+        // The desktop's own selection colours: the view lends the lining to its controls, and a
+        // selection in the lining's colour would not read as selected text.
+        const QPalette system = QApplication::palette(this);
+        const QPalette::ColorGroup group = palette().currentColorGroup();
+        all.format.setBackground(system.color(group, QPalette::Highlight));
+        all.format.setForeground(system.color(group, QPalette::HighlightedText));
         layout.setFormats({all});
         layout.beginLayout();
         double y = 0;
@@ -282,7 +273,6 @@ protected:
     }
 
 private:
-    bool m_dark() const { return TourLook::isDark(this); }
     double textHeight() const
     {
         const QFontMetricsF metrics(font());
@@ -361,7 +351,7 @@ public:
         const WelcomeDemo &demo = m_controller.demo();
         const WelcomeDemo::Screen screen = demo.screen();
         QString text, symbol;
-        QColor colour = secondaryColour(this);
+        QColor colour = StatusTints::secondary(this);
         if (m_controller.isWorking()) {
             text = TourTexts::workingNote();
             symbol = QStringLiteral("lock");
@@ -371,7 +361,7 @@ public:
         } else if (demo.isStepDone()) {
             text = demo.resultText().value_or(QString());
             symbol = QStringLiteral("checkmark.circle.fill");
-            colour = green();
+            colour = StatusTints::green();
         } else if (m_controller.window() && m_controller.isKey() && !m_controller.hint()) {
             if (auto gesture = screen.gesture())
                 text = DemoCoach::explanation(gesture->kind);
@@ -379,11 +369,11 @@ public:
         } else if (m_controller.window() && m_controller.isKey()) {
             text = m_controller.hint()->text(screen);
             symbol = QStringLiteral("exclamationmark.bubble.fill");
-            colour = orange();
+            colour = StatusTints::orange();
         } else {
             text = TourTexts::clickToListen();
             symbol = QStringLiteral("cursorarrow.click");
-            colour = orange();
+            colour = StatusTints::orange();
         }
         m_text->setText(text);
         m_symbol->set(symbol, colour);

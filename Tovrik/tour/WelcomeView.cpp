@@ -1,10 +1,12 @@
 #include "Tovrik/tour/WelcomeView.h"
 
-#include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/hud/HUDView.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/tour/TourSymbol.h"
 #include "Tovrik/tour/WelcomeHero.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
+#include "Tovrik/widgets/AccessibleRole.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 #include "TovrikCore/prefs/Preferences.h"
 #include "TovrikCore/tour/TourTexts.h"
 
@@ -15,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -106,11 +109,35 @@ protected:
     }
 };
 
-// The system's reduce-motion setting: desktops without one move.
+// The desktop's reduce-motion setting, as the chip and the keyboard drawing read it.
 bool reduceMotion()
 {
-    return qEnvironmentVariableIntValue("TOVRIK_REDUCE_MOTION") == 1;
+    return ChipLook::fromDesktop().reduceMotion;
 }
+
+// The screen that leaves, as it last looked, fading out over the incoming one's entrance. A picture
+// rather than the screen itself, so its buttons can no longer be pressed or focused and a screen
+// reader never meets two screens at once.
+class Outgoing final : public QWidget
+{
+public:
+    Outgoing(QWidget *screen, QWidget *parent) : QWidget(parent), m_picture(screen->grab())
+    {
+        setGeometry(screen->geometry());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleRole::decorate(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
 
 } // namespace
 
@@ -161,8 +188,11 @@ WelcomeView::WelcomeView(WelcomeWindowController &controller, QWidget *parent)
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_continue->isEnabled())
-                m_continue->click();
+            // Return presses the focused button, as Space does; with none focused, the default.
+            auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QPushButton *button = focused && focused->window() == window() ? focused : m_continue;
+            if (button->isEnabled())
+                button->click();
         });
     }
     connect(&controller, &WelcomeWindowController::changed, this, &WelcomeView::refresh);
@@ -178,11 +208,17 @@ void WelcomeView::applyTint()
     palette.setColor(QPalette::Highlight, tint);
     palette.setColor(QPalette::Link, tint);
     setPalette(palette);
+    // Filled with the lining, the button would hide the style's own focus frame: while it has the
+    // keyboard focus a ring in the text colour takes the place of its edge, drawn in the window's
+    // colour otherwise, so the ring stands against the window as text does, in light and in dark.
+    const QPalette &around = window()->palette();
     m_continue->setStyleSheet(
         m_continue->isEnabled()
-            ? QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: 5px;"
-                             " padding: 4px 14px; }")
-                  .arg(tint.name(), tint.lightnessF() > 0.6 ? "#000000" : "#ffffff")
+            ? QStringLiteral("QPushButton { background-color: %1; color: %2; border: 2px solid %3;"
+                             " border-radius: 7px; padding: 3px 13px; outline: none; }"
+                             " QPushButton:focus { border-color: %4; }")
+                  .arg(tint.name(), tint.lightnessF() > 0.6 ? "#000000" : "#ffffff",
+                       around.color(QPalette::Window).name(), around.color(QPalette::WindowText).name())
             : QString());
     if (m_hero)
         m_hero->setLining(m_controller.app().preferences.lining());
@@ -191,11 +227,19 @@ void WelcomeView::applyTint()
 
 void WelcomeView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange && m_continue) {
-        // Switching between light and dark takes the lining's colour for the new appearance.
-        const QColor tint = TourLook::tint(m_controller, this);
-        if (palette().color(QPalette::Highlight) != tint)
-            applyTint();
+    if (event->type() == QEvent::PaletteChange && m_continue && !m_restylePending) {
+        // Switching between light and dark takes the lining's colour for the new appearance, and
+        // the focus ring and the status lines take their colours afresh, once every widget of the
+        // window has the new palette (the window may hear of it after this view).
+        m_restylePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_restylePending = false;
+                applyTint();
+                refresh();
+            },
+            Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }
@@ -215,9 +259,11 @@ void WelcomeView::rebuild()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     const bool withArt = screen == WelcomeDemo::Screen::welcome || screen == WelcomeDemo::Screen::finish;
+    showTitle(!withArt);
     m_hero = nullptr;
     if (withArt) {
-        // The band runs the full width; the emblem hangs into the space above the screen's text.
+        // The band runs the full width; the emblem hangs into the space above the screen's text,
+        // drawn in front of it.
         m_hero = new WelcomeHero(m_controller.app().preferences.lining(),
                                  screen == WelcomeDemo::Screen::finish, reduceMotion(), column);
         m_hero->setFixedHeight(int(WelcomeArt::bandHeight + WelcomeArt::emblemOverhang + 12));
@@ -254,16 +300,27 @@ void WelcomeView::rebuild()
     layout->addWidget(view);
     layout->addStretch(1);
     m_screen = view;
-    if (withArt) {
-        m_hero = new WelcomeHero(m_controller.app().preferences.lining(),
-                                 screen == WelcomeDemo::Screen::finish, reduceMotion(), column);
-        m_hero->setGeometry(0, 0, column->width(),
-                            int(WelcomeArt::bandHeight + WelcomeArt::emblemOverhang + 12));
+    if (m_hero)
         m_hero->raise();
-    }
     m_column = column;
     column->show();
+    const bool reduced = reduceMotion();
     if (old) {
+        // The leaving screen only fades out, in the same time as the new one comes in.
+        if (animate && old->isVisible()) {
+            auto *leaving = new Outgoing(old, m_content);
+            leaving->show();
+            column->raise();
+            auto *effect = new QGraphicsOpacityEffect(leaving);
+            leaving->setGraphicsEffect(effect);
+            auto *fade = new QPropertyAnimation(effect, "opacity", leaving);
+            fade->setDuration(reduced ? reducedTransitionMs : transitionMs);
+            fade->setStartValue(1.0);
+            fade->setEndValue(0.0);
+            fade->setEasingCurve(QEasingCurve::InOutQuad);
+            connect(fade, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         old->hide();
         old->deleteLater();
     }
@@ -273,7 +330,6 @@ void WelcomeView::rebuild()
         effect->setOpacity(0);
         column->setGraphicsEffect(effect);
         auto *group = new QParallelAnimationGroup(column);
-        const bool reduced = reduceMotion();
         auto *fade = new QPropertyAnimation(effect, "opacity", group);
         fade->setDuration(reduced ? reducedTransitionMs : transitionMs);
         fade->setStartValue(0.0);
@@ -292,11 +348,38 @@ void WelcomeView::rebuild()
         connect(group, &QAbstractAnimation::finished, column, [column] {
             column->setGraphicsEffect(nullptr);
             column->move(0, 0);
+            // Qt tells a widget only of moves within its parent. The practice text reports its
+            // place in the window (the anchor of the tour's chips and menus), so every widget of
+            // the screen hears that the column has arrived.
+            const QList<QWidget *> widgets = column->findChildren<QWidget *>();
+            for (QWidget *widget : widgets) {
+                QMoveEvent arrived(widget->pos(), widget->pos());
+                QCoreApplication::sendEvent(widget, &arrived);
+            }
         });
         group->start(QAbstractAnimation::DeleteWhenStopped);
     }
     applyTint();
     refresh();
+}
+
+QString WelcomeView::windowTitle()
+{
+    //: The welcome window's title
+    return tr("Welcome to Tovrik");
+}
+
+void WelcomeView::showTitle(bool shown)
+{
+    // The welcome and finish screens carry the same words as their heading, so the title bar does
+    // not repeat them. Qt leaves no title bar blank: it shows the program's name there instead.
+    // Screen readers, pagers and task bars keep the whole title throughout.
+    QWidget *window = this->window();
+    if (window == this)
+        return;
+    window->setWindowTitle(shown ? windowTitle() : QString());
+    window->setWindowIconText(windowTitle());
+    window->setAccessibleName(windowTitle());
 }
 
 void WelcomeView::refresh()

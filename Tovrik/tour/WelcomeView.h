@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovrik/tour/FinishStatus.h"
 #include "TovrikCore/gesture/TriggerSide.h"
 #include "TovrikCore/tour/WelcomeDemo.h"
 
@@ -38,6 +39,8 @@ public:
     QPushButton *showMeButton() const { return m_showMe; }
     QPushButton *skipButton() const { return m_skip; }
     QPushButton *continueButton() const { return m_continue; }
+    // The window's title, shown on every screen but the two that open with the same heading.
+    static QString windowTitle();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -47,6 +50,7 @@ private:
     void refresh();
     void fitWindow();
     void applyTint();
+    void showTitle(bool shown);
 
     WelcomeWindowController &m_controller;
     QWidget *m_content = nullptr;
@@ -58,6 +62,7 @@ private:
     QPushButton *m_skip = nullptr;
     QPushButton *m_continue = nullptr;
     std::optional<WelcomeDemo::Screen> m_builtFor;
+    bool m_restylePending = false;
 };
 
 // The screens, made by WelcomeView for `demo.screen`.
@@ -69,9 +74,9 @@ TourScreen *accessibility(WelcomeWindowController &controller, QWidget *parent);
 TourScreen *signIn(WelcomeWindowController &controller, QWidget *parent);
 TourScreen *finish(WelcomeWindowController &controller, QWidget *parent);
 
-// The finish screen's two lines for a finish status (0 to 5).
-QString finishTitle(int status);
-QString finishDetail(int status);
+// The finish screen's two lines for an account situation.
+QString finishTitle(FinishStatus status);
+QString finishDetail(FinishStatus status);
 
 } // namespace WelcomeScreens
 

@@ -4,23 +4,25 @@
 #include "Tovrik/desktop/Announcer.h"
 #include "Tovrik/desktop/ScreenLayout.h"
 #include "Tovrik/hud/HUDController.h"
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/KeyboardDrawing.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/tour/PracticeRuns.h"
+#include "Tovrik/tour/ShowMePlayer.h"
+#include "Tovrik/tour/TourCoach.h"
+#include "Tovrik/tour/TourWindow.h"
 #include "Tovrik/tour/WelcomeView.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/gesture/ShiftKey.h"
 #include "TovrikCore/prefs/Preferences.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -43,74 +45,6 @@ public:
     bool isRunning() const override { return false; }
 };
 
-// The tour window: a top-level window, as large as its screen needs and resizable, whose own events (keys,
-// modifier changes, clicks, drags, scrolls) go to the controller before the views get them unchanged, and
-// whose closing goes through the controller.
-class TourWindow final : public QWidget
-{
-public:
-    TourWindow(WelcomeWindowController &controller, TourKeys &keys) : m_controller(&controller), m_keys(keys)
-    {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                       Qt::CustomizeWindowHint);
-        resize(600, 564);
-        // Read as a window, as the desktop's own windows are.
-        AccessibleRole::set(this, QAccessible::Window, false);
-        winId(); // the native window exists from here on, so its events can be watched
-        windowHandle()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == windowHandle() && m_controller) {
-            switch (event->type()) {
-            case QEvent::FocusIn:
-            case QEvent::WindowActivate:
-                if (isActiveWindow())
-                    m_controller->windowDidBecomeKey();
-                break;
-            case QEvent::FocusOut:
-            case QEvent::WindowDeactivate:
-                if (!isActiveWindow())
-                    m_controller->windowDidResignKey();
-                break;
-            default:
-                if (auto input = m_keys.translate(event, Clock::system().uptime()))
-                    m_controller->handleInput(*input);
-            }
-        }
-        return false; // the views receive every event as usual
-    }
-
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::ActivationChange && m_controller) {
-            if (isActiveWindow())
-                m_controller->windowDidBecomeKey();
-            else
-                m_controller->windowDidResignKey();
-        }
-        QWidget::changeEvent(event);
-    }
-
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (m_controller && !m_controller->windowShouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        if (m_controller)
-            m_controller->windowWillClose();
-        deleteLater();
-    }
-
-private:
-    QPointer<WelcomeWindowController> m_controller;
-    TourKeys &m_keys;
-};
-
 std::optional<std::uint16_t> drawingKey(std::int64_t keyCode)
 {
     if (auto shift = KeyboardDrawing::fromShiftKeyCode(keyCode))
@@ -122,21 +56,40 @@ std::optional<std::uint16_t> drawingKey(std::int64_t keyCode)
 
 } // namespace
 
-WelcomeWindowController::WelcomeWindowController(AppServices &app, Desktop desktop, QObject *parent)
-    : QObject(parent), m_app(app), m_desktop(std::move(desktop)), m_scheduler(Scheduler::system()),
+WelcomeWindowController::WelcomeWindowController(AppServices &app, Scheduler &scheduler, Desktop desktop,
+                                                 QObject *parent)
+    : QObject(parent), m_app(app), m_scheduler(scheduler), m_desktop(std::move(desktop)),
       m_noTap(std::make_unique<NoKeyTap>())
 {
     m_listener = std::make_unique<KeyboardMonitor>(*m_noTap, m_scheduler);
-    QPointer<WelcomeWindowController> self(this);
-    m_listener->onGesture = [self](const TriggerGestureDetector::Gesture &gesture) {
-        if (self)
-            self->handleGesture(gesture);
+    m_player = std::make_unique<ShowMePlayer>(*m_listener, m_scheduler);
+    m_coach = std::make_unique<TourCoach>(m_scheduler, [player = m_player.get()] { return player->now(); });
+    m_runs = std::make_unique<PracticeRuns>(*this, m_scheduler);
+
+    // While a script plays, the listener reads the script's virtual clock.
+    m_listener->clock = [player = m_player.get()] { return player->now(); };
+    m_listener->onGesture = [runs = m_runs.get()](const TriggerGestureDetector::Gesture &gesture) {
+        runs->handleGesture(gesture);
     };
-    m_listener->clock = [self] {
-        if (self && self->m_scriptTime)
-            return *self->m_scriptTime;
-        return Clock::system().uptime();
+    m_player->onStep = [this](const TourInput &input) {
+        trackPressed(input);
+        m_coach->reschedule();
     };
+    m_player->onRelease = [this](const QSet<std::int64_t> &held) {
+        QSet<std::uint16_t> pressed = m_pressed;
+        for (std::int64_t key : held)
+            if (auto drawn = KeyboardDrawing::fromShiftKeyCode(key))
+                pressed.remove(*drawn);
+        set(m_pressed, pressed);
+    };
+    m_player->onEnded = [this] { m_coach->reschedule(); };
+
+    connect(m_coach.get(), &TourCoach::hintChanged, this, &WelcomeWindowController::changed);
+    connect(m_coach.get(), &TourCoach::hintShown, this,
+            [this](const DemoCoach::Hint &hint) { announce(hint.text(m_demo.screen())); });
+    connect(m_coach.get(), &TourCoach::lateHint, this, &WelcomeWindowController::showLateHint);
+    connect(m_player.get(), &ShowMePlayer::playingChanged, this, &WelcomeWindowController::changed);
+    connect(m_runs.get(), &PracticeRuns::workingChanged, this, &WelcomeWindowController::changed);
     m_keys.toUptime = m_desktop.serverTime;
 }
 
@@ -150,11 +103,26 @@ WelcomeWindowController::~WelcomeWindowController()
         // The window outlives nothing it needs: it goes with the controller.
         delete window;
     }
+    // The listener's gestures go to the runs: it goes first.
+    m_listener->onGesture = nullptr;
+    m_runs.reset();
+    m_player.reset();
+    m_coach.reset();
 }
 
-double WelcomeWindowController::now() const
+const std::optional<DemoCoach::Hint> &WelcomeWindowController::hint() const
 {
-    return m_scriptTime ? *m_scriptTime : Clock::system().uptime();
+    return m_coach->hint();
+}
+
+bool WelcomeWindowController::isPlaying() const
+{
+    return m_player->isPlaying();
+}
+
+bool WelcomeWindowController::isWorking() const
+{
+    return m_runs->isWorking();
 }
 
 void WelcomeWindowController::setDemo(const WelcomeDemo &demo)
@@ -185,7 +153,7 @@ void WelcomeWindowController::show()
         return;
     }
     m_demo = WelcomeDemo();
-    m_hint.reset();
+    m_coach->clearHint();
     m_pressed.clear();
     m_askedAccessibility = m_accessibilityLater = m_signInLater = false;
     m_loginApplied = false;
@@ -195,7 +163,7 @@ void WelcomeWindowController::show()
     login.setStatus(login.readStatus());
     m_loginSwitch = login.isOn() || !m_app.preferences.welcomeSeen();
 
-    auto *window = new TourWindow(*this, m_keys);
+    auto *window = new TourWindow(*this, m_keys, m_scheduler.clock());
     window->setWindowTitle(tr("Welcome to Tovrik"));
     window->setAccessibleName(tr("Welcome to Tovrik"));
     m_window = window;
@@ -233,13 +201,9 @@ void WelcomeWindowController::windowDidResignKey()
     set(m_pressed, QSet<std::uint16_t>());
     m_keys.reset();
     // A gesture in progress ends here: its key's release goes to another window.
-    if (auto gesture =
-            m_listener->detector.handle(TriggerGestureDetector::Input::interrupt(), Clock::system().uptime()))
-        handleGesture(*gesture);
-    m_listener->scheduleTick();
-    if (m_coach)
-        m_coach->reset();
-    hideReadyChip();
+    m_listener->feed(TriggerGestureDetector::Input::interrupt(), m_scheduler.clock().uptime());
+    m_coach->forgetAttempt();
+    m_runs->hideReadyChip();
 }
 
 bool WelcomeWindowController::windowShouldClose()
@@ -253,16 +217,14 @@ bool WelcomeWindowController::windowShouldClose()
 void WelcomeWindowController::windowWillClose()
 {
     requireMainThread();
-    // Every way out (the title bar, Finish, the program's quit) comes here: the first one closes.
+    // Every way out (the title bar, Escape, Finish, the program's quit) comes here: the first one
+    // closes.
     if (!m_window)
         return;
     if (m_demo.screen() == WelcomeDemo::Screen::finish && !m_loginApplied)
         applyLoginSwitch();
     cancelWork();
-    m_coach.reset();
-    if (m_coachTimer)
-        m_coachTimer->cancel();
-    m_coachTimer.reset();
+    m_coach->startStep(std::nullopt); // no step: no coach and no timer
     m_app.preferences.setWelcomeSeen(true);
     qCInfo(lcTour) << "welcome tour closed";
     m_window = nullptr;
@@ -287,32 +249,35 @@ bool WelcomeWindowController::canContinue() const
     }
 }
 
-int WelcomeWindowController::finishStatus() const
+FinishStatus WelcomeWindowController::finishStatus() const
 {
-    const AccountController &account = m_app.account;
-    switch (account.mode()) {
+    return finishStatus(m_app.account.mode(), m_app.account.state());
+}
+
+FinishStatus WelcomeWindowController::finishStatus(AccountController::Mode mode, const Account::State &state)
+{
+    switch (mode) {
     case AccountController::Mode::unconfigured:
-        return 5;
+        return FinishStatus::unconfigured;
     case AccountController::Mode::developerToken:
-        return 4;
+        return FinishStatus::developerToken;
     case AccountController::Mode::account:
         break;
     }
-    const Account::State &state = account.state();
     if (!state.isSignedIn())
-        return 0;
+        return FinishStatus::signedOut;
     if (!state.access())
-        return 3;
+        return FinishStatus::signedIn;
     switch (*state.access()) {
     case Access::waitlist:
-        return 1;
+        return FinishStatus::waitlist;
     case Access::tester:
     case Access::admin:
-        return 2;
+        return FinishStatus::tester;
     case Access::user:
-        return 3;
+        return FinishStatus::signedIn;
     }
-    return 3;
+    return FinishStatus::signedIn;
 }
 
 bool WelcomeWindowController::isWaitingForGesture() const
@@ -364,13 +329,20 @@ void WelcomeWindowController::skipTour()
     screenDidChange();
 }
 
+void WelcomeWindowController::showMe()
+{
+    requireMainThread();
+    const auto gesture = m_demo.screen().gesture();
+    if (!gesture || m_demo.isStepDone() || m_demo.busy() || m_player->isPlaying())
+        return;
+    m_coach->clearHint();
+    m_coach->forgetAttempt();
+    m_player->play(gesture->side, gesture->kind);
+}
+
 void WelcomeWindowController::screenDidChange()
 {
-    clearHint();
-    m_coach.reset();
-    if (auto gesture = m_demo.screen().gesture())
-        m_coach = DemoCoach(gesture->side, gesture->kind);
-    scheduleCoachTimer();
+    m_coach->startStep(m_demo.screen().gesture());
     announce(m_demo.screen().announcement());
     emit screenChanged();
     emit changed();
@@ -378,17 +350,9 @@ void WelcomeWindowController::screenDidChange()
 
 void WelcomeWindowController::cancelWork()
 {
-    if (m_workTask)
-        m_workTask->cancel();
-    m_workTask.reset();
-    if (m_playTask)
-        m_playTask->cancel();
-    m_playTask.reset();
-    set(m_isPlaying, false);
-    set(m_isWorking, false);
-    m_autoPick.reset();
-    hideReadyChip();
-    clearHint();
+    m_runs->cancel();
+    m_player->stop();
+    m_coach->clearHint();
 }
 
 void WelcomeWindowController::askForAccessibility()
@@ -423,56 +387,13 @@ void WelcomeWindowController::finish()
         m_window->close();
 }
 
-// MARK: hints
-
 void WelcomeWindowController::announce(const QString &text)
 {
     if (m_desktop.announcer && !text.isEmpty())
         m_desktop.announcer->announce(text);
 }
 
-void WelcomeWindowController::clearHint()
-{
-    if (m_hintTask)
-        m_hintTask->cancel();
-    m_hintTask.reset();
-    set(m_hint, std::optional<DemoCoach::Hint>());
-}
-
-void WelcomeWindowController::showHint(const DemoCoach::Hint &hint)
-{
-    set(m_hint, std::optional<DemoCoach::Hint>(hint));
-    announce(hint.text(m_demo.screen()));
-    if (m_hintTask)
-        m_hintTask->cancel();
-    m_hintTask = CancelToken();
-    runHintTimeout(hint, *m_hintTask);
-}
-
-QCoro::Task<> WelcomeWindowController::runHintTimeout(DemoCoach::Hint hint, CancelToken token)
-{
-    QPointer<WelcomeWindowController> self(this);
-    const bool due = co_await m_scheduler.sleep(hintDuration, token);
-    if (!due || !self)
-        co_return;
-    if (m_hint == hint)
-        set(m_hint, std::optional<DemoCoach::Hint>());
-}
-
 // MARK: the window's events
-
-void WelcomeWindowController::feedListener(std::uint32_t type, std::int64_t keyCode, std::uint64_t flags,
-                                           double at)
-{
-    using Input = TriggerGestureDetector::Input;
-    const Input input(type == TapEvent::flagsChanged ? Input::EventKind::flagsChanged
-                                                     : Input::EventKind::other,
-                      keyCode, flags);
-    const auto gesture = m_listener->detector.handle(input, at);
-    if (gesture && m_listener->onGesture)
-        m_listener->onGesture(*gesture);
-    m_listener->scheduleTick();
-}
 
 void WelcomeWindowController::trackPressed(const TourInput &input)
 {
@@ -508,60 +429,26 @@ void WelcomeWindowController::handleInput(const TourInput &input)
         trackPressed(input); // also while a script plays, so no key stays drawn down
         return;
     }
-    if (m_isPlaying)
+    if (m_player->isPlaying())
         return;
     trackPressed(input);
-    const bool other = input.kind != TourInput::Kind::flagsChanged;
-    std::optional<DemoCoach::Hint> coachHint;
-    if (m_coach)
-        coachHint =
-            m_coach->handle(other, other && input.kind == TourInput::Kind::pointer ? 0 : input.keyCode,
-                            input.flags, input.at);
-    scheduleCoachTimer();
+    const std::optional<DemoCoach::Hint> coachHint = m_coach->handle(input);
 
     using Input = TriggerGestureDetector::Input;
-    const Input detectorInput =
-        other ? Input::interrupt() : Input(Input::EventKind::flagsChanged, input.keyCode, input.flags);
-    const auto gesture = m_listener->detector.handle(detectorInput, input.at);
-    if (gesture && m_listener->onGesture)
-        m_listener->onGesture(*gesture);
-    m_listener->scheduleTick();
+    const Input detectorInput = input.kind != TourInput::Kind::flagsChanged
+                                    ? Input::interrupt()
+                                    : Input(Input::EventKind::flagsChanged, input.keyCode, input.flags);
+    const auto gesture = m_listener->feed(detectorInput, input.at);
 
     using Kind = TriggerGestureDetector::Gesture::Kind;
     const bool succeeded = gesture && (gesture->kind == Kind::doubleTap || gesture->kind == Kind::longPress);
     if (!succeeded && coachHint && isWaitingForGesture())
-        showHint(*coachHint);
+        m_coach->showHint(*coachHint);
 }
 
-void WelcomeWindowController::scheduleCoachTimer()
+void WelcomeWindowController::showLateHint(const DemoCoach::Hint &hint)
 {
-    if (m_coachTimer)
-        m_coachTimer->cancel();
-    m_coachTimer.reset();
-    if (!m_coach)
-        return;
-    const auto deadline = m_coach->pendingDeadline();
-    if (!deadline)
-        return;
-    m_coachTimer = CancelToken();
-    runCoachTimer(std::max(0.0, *deadline - now()), *m_coachTimer);
-}
-
-QCoro::Task<> WelcomeWindowController::runCoachTimer(double delay, CancelToken token)
-{
-    QPointer<WelcomeWindowController> self(this);
-    const bool due = co_await m_scheduler.sleep(delay, token);
-    if (!due || !self)
-        co_return;
     requireMainThread();
-    coachTimerFired();
-}
-
-void WelcomeWindowController::coachTimerFired()
-{
-    if (!m_coach)
-        return;
-    const auto hint = m_coach->tick(now());
-    if (hint && isWaitingForGesture() && !m_isPlaying)
-        showHint(*hint);
+    if (isWaitingForGesture() && !m_player->isPlaying())
+        m_coach->showHint(hint);
 }

@@ -1,9 +1,10 @@
 #include "Tovrik/updater/UpdateCheckWindow.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -35,8 +36,11 @@ UpdateCheckWindow::UpdateCheckWindow(QString appName, QWidget *parent)
     m_notes->setAccessibleName(tr("Release notes"));
     m_progress = new QProgressBar(this);
     m_progress->setAccessibleName(tr("Download progress"));
-    m_primary = new QPushButton(this);
     m_secondary = new QPushButton(this);
+    m_primary = new QPushButton(this);
+    // Tab goes as the eye reads: the notes, then the buttons from left to right.
+    setTabOrder(m_notes, m_secondary);
+    setTabOrder(m_secondary, m_primary);
 
     auto buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -172,6 +176,16 @@ QString UpdateCheckWindow::heading() const
 QString UpdateCheckWindow::detail() const
 {
     return m_detail->isVisibleTo(this) ? m_detail->text() : QString();
+}
+
+void UpdateCheckWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the window as its "Later", "Cancel" or "OK" does, and as a dialog's does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UpdateCheckWindow::closeEvent(QCloseEvent *event)

@@ -36,6 +36,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setButtons(const QString &primary, const QString &secondary);

@@ -55,7 +55,7 @@ QString WelcomeScreen::announcement() const
     case restyle:
     case translate:
     case translateInto:
-        //: VoiceOver, a tour step's number and title
+        //: Screen reader, a tour step's number and title
         return CoreStrings::tr("Step %1 of 4. %2").arg(*stepNumber()).arg(stepTitle());
     case accessibility:
         //: A screen reader, when the tour's accessibility screen is shown

@@ -1,4 +1,5 @@
 #include "LiveServer.h"
+#include "RowName.h"
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/account/CallbackChannel.h"
@@ -20,10 +21,7 @@ struct MessageCase
     const char *text;
 };
 
-void PrintTo(const MessageCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class FailureMessageTest : public ::testing::TestWithParam<MessageCase>
 {
@@ -61,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"storeFailure", CredentialStoreFailure{5, QStringLiteral("locked")}, retry},
         MessageCase{"browserRefused", SignInSessionError{SignInSessionError::presentationContextInvalid},
                     retry}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AccountControllerModeTest, WithoutAnAccountSignInDoesNothing)
 {

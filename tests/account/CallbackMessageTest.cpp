@@ -1,5 +1,6 @@
 // What the callback channel makes of the bytes a connection sent so far: wait for a whole line,
 // drop what is too long, and take the first line only.
+#include "RowName.h"
 #include "Tovrik/account/CallbackChannel.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
              QByteArray(CallbackChannel::maxCallbackBytes + 1, 'a'),
              Kind::oversized,
              {}}),
-    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

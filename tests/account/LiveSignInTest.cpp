@@ -1,4 +1,5 @@
 #include "LiveServer.h"
+#include "RowName.h"
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/account/CallbackChannel.h"
@@ -190,10 +191,7 @@ struct RefusalCase
     AccountError failure;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LiveRefusalTest : public LiveSignInTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -230,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   AccountError::exchangeRefused(QStringLiteral("INVALID_CODE"))},
                       RefusalCase{"wrongVerifier", Tamper::verifier,
                                   AccountError::exchangeRefused(QStringLiteral("INVALID_CODE_VERIFIER"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(LiveSignInTest, AWrongPasswordGetsNoCode)
 {

@@ -1,4 +1,5 @@
 // The chip's drawing rendered to images, and the chip as a screen reader's interface reads it.
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/fake/FakeScreenLayout.h"
 #include "Tovrik/hud/ChipAccessible.h"
@@ -51,10 +52,7 @@ struct LookCase
     HUDState content;
 };
 
-void PrintTo(const LookCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipLooks : public ::testing::TestWithParam<LookCase>
 {
@@ -115,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{"DarkUncomposited", true, false, HUDState::copied()},
                       LookCase{"LightComposited", false, true, HUDState::nothingSelected()},
                       LookCase{"DarkComposited", true, true, HUDState::done()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // A chip coming into view grows from 88 % out of a blur; with reduce motion only its opacity
 // changes, so it stands at its full size at once.

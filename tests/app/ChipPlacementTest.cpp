@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "Tovrik/hud/HUDController.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ struct PlacementCase
     bool below;
 };
 
-void PrintTo(const PlacementCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipPlacementTable : public ::testing::TestWithParam<PlacementCase>
 {
@@ -52,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A frame narrower than the clamp: the upper bound wins.
         PlacementCase{"narrowFrame", ScreenRect(50, 50, 10, 10), ScreenRect(0, 0, 150, 20),
                       ScreenPoint{-50 - 16, -12 - 16}, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ChipPlacement, PillSitsNearestTheText)
 {

@@ -1,4 +1,5 @@
 #include "Tovrik/hud/HUDController.h"
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/fake/FakeCompositing.h"
 #include "Tovrik/desktop/fake/FakeScreenLayout.h"
@@ -33,10 +34,7 @@ struct HideCase
     double delay; // none: negative
 };
 
-void PrintTo(const HideCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChipHides : public HUDControllerTest, public ::testing::WithParamInterface<HideCase>
 {
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(States, ChipHides,
                                            HideCase{"failed", HUDState::failed("Not pasted"), 2.6},
                                            HideCase{"ready", HUDState::ready(TriggerSide::left), -1},
                                            HideCase{"correcting", HUDState::correcting(), -1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(HUDControllerTest, RunningStatesFlipOnlyOnAFreshOrOutcomeChip)
 {
@@ -260,11 +258,6 @@ struct StateTextCase
     QString symbol;
 };
 
-void PrintTo(const StateTextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class HUDStateTexts : public ::testing::TestWithParam<StateTextCase>
 {
 };
@@ -293,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StateTextCase{"copied", HUDState::copied(), "Copied", "Copied", "doc.on.clipboard"},
                       StateTextCase{"nothingSelected", HUDState::nothingSelected(), "Select text first",
                                     "Select text first", "text.cursor"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ChipFigures, WaveShuttleAndBreathingFollowTheirCurves)
 {

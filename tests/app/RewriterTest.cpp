@@ -1,4 +1,5 @@
 #include "Tovrik/pipeline/Rewriter.h"
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/fake/FakeFrontApplication.h"
 #include "Tovrik/desktop/fake/FakePasteboard.h"
@@ -61,11 +62,24 @@ struct ScriptedAccess
     ScriptedField field;
     bool hasFocus = true;
     bool stillFocused = true;
-    int bound = 0; // job texts made
+    int bound = 0;       // job texts made
+    int focusChecks = 0; // jobs that took their turn in the lane
+    // The warm-up's look into the front application takes this long.
+    Scheduler *time = nullptr;
+    double probeDelay = 0;
 
     std::optional<Tap> focusedText() { return hasFocus ? std::optional<Tap>(Tap{}) : std::nullopt; }
-    QCoro::Task<bool> frontAppHasTextFocus() { co_return hasFocus; }
-    bool isStillFocused(const Tap &) { return stillFocused; }
+    QCoro::Task<bool> frontAppHasTextFocus()
+    {
+        if (probeDelay > 0)
+            co_await time->sleep(probeDelay);
+        co_return hasFocus;
+    }
+    bool isStillFocused(const Tap &)
+    {
+        ++focusChecks;
+        return stillFocused;
+    }
     std::optional<QRectF> selectionFrame(const Tap &) const { return QRectF(300, 400, 80, 18); }
     std::shared_ptr<ScriptedJobText> job(const Tap &, const QString &)
     {
@@ -83,10 +97,15 @@ public:
     }
     QCoro::Task<bool> post(EditKey key, QString) override
     {
-        if (key == EditKey::copy && !m_field.selected.isEmpty())
-            m_pasteboard.copyTextByOtherProgram(m_field.selected);
+        if (key == EditKey::copy) {
+            ++copies;
+            if (!m_field.selected.isEmpty())
+                m_pasteboard.copyTextByOtherProgram(m_field.selected);
+        }
         co_return true;
     }
+
+    int copies = 0;
 
 private:
     FakePasteboard &m_pasteboard;
@@ -135,6 +154,7 @@ protected:
             std::make_unique<Preferences>(std::make_shared<UserDefaults>(config.filePath("preferences.json")),
                                           Preferences::Locales{{"en-US"}, "en"});
         front.app = FrontApp{42, "org.example.Editor"};
+        access.time = &time;
         rewriter = std::make_unique<Rewriter<ScriptedAccess>>(parts());
     }
 
@@ -156,14 +176,21 @@ protected:
             huds.append(hud);
             return hud;
         };
-        p.pickFromMenu = [this](QList<Rewrite> entries, TriggerSide,
-                                ScreenRect) -> QCoro::Task<std::optional<Rewrite>> {
-            menus.append(entries);
-            if (menuChoice < 0 || menuChoice >= entries.size())
-                co_return std::nullopt;
-            co_return entries[menuChoice];
+        // Not a coroutine itself: the rewriter owns this function, and a menu may outlive it.
+        p.pickFromMenu = [this](QList<Rewrite> entries, TriggerSide, ScreenRect) {
+            return pick(std::move(entries));
         };
         return p;
+    }
+
+    QCoro::Task<std::optional<Rewrite>> pick(QList<Rewrite> entries)
+    {
+        menus.append(entries);
+        if (menuOpenFor > 0)
+            co_await time.sleep(menuOpenFor);
+        if (menuChoice < 0 || menuChoice >= entries.size())
+            co_return std::nullopt;
+        co_return entries[menuChoice];
     }
 
     void rebuildWithoutModel()
@@ -196,6 +223,7 @@ protected:
     QList<std::shared_ptr<HUDController>> huds;
     QList<QList<Rewrite>> menus;
     int menuChoice = 0;
+    double menuOpenFor = 0; // seconds before the user picks
     std::unique_ptr<Rewriter<ScriptedAccess>> rewriter;
 };
 
@@ -227,10 +255,7 @@ struct EndingCase
     bool onClipboard; // the result is left on the clipboard
 };
 
-void PrintTo(const EndingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JobEndings : public RewriterTest, public ::testing::WithParamInterface<EndingCase>
 {
@@ -324,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                    HUDState::failed("Something went wrong"),
                    Outcome::error,
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(RewriterTest, EarlyEndingsMakeNoJobAndNoEvent)
 {
@@ -565,6 +590,118 @@ TEST_F(RewriterTest, WarmUpOnlyWithATextField)
     time.advance(0.1);
     EXPECT_EQ(model.warms, 1);
 }
+
+struct ShiftPressCase
+{
+    const char *name;
+    bool withModel = true;
+    bool paused = false;
+    bool turnedOffHere = false;
+    bool textField = true;
+    int warms = 1;
+};
+
+void PrintTo(const ShiftPressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ShiftPressWarmUp : public RewriterTest, public ::testing::WithParamInterface<ShiftPressCase>
+{
+};
+
+// Every Shift press warms the model, but only where a gesture would act and a text field waits.
+TEST_P(ShiftPressWarmUp, WarmsOnlyWhereAGestureWouldAct)
+{
+    const ShiftPressCase &c = GetParam();
+    if (!c.withModel)
+        rebuildWithoutModel();
+    preferences->setIsPaused(c.paused);
+    if (c.turnedOffHere)
+        preferences->setTurnOffIn({"org.example.Editor"});
+    access.hasFocus = c.textField;
+    access.probeDelay = 0.05;
+    rewriter->triggerDown();
+    EXPECT_EQ(model.warms, 0) << "the look into the front application comes first";
+    time.advance(0.1);
+    EXPECT_EQ(model.warms, c.warms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShiftPressWarmUp,
+                         ::testing::Values(ShiftPressCase{"aTextFieldWithAModel"},
+                                           ShiftPressCase{"noModel", false, false, false, true, 0},
+                                           ShiftPressCase{"paused", true, true, false, true, 0},
+                                           ShiftPressCase{"turnedOffHere", true, false, true, true, 0},
+                                           ShiftPressCase{"noTextField", true, false, false, false, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Where a task of the rewriter waits when the program ends under it.
+enum class Waiting { forTheLane, inTheHoldMenu, forTheWarmUpsProbe, withItsStopButtonKept };
+
+struct GoneCase
+{
+    const char *name;
+    Waiting where;
+};
+
+void PrintTo(const GoneCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RewriterGoneWhileWaiting : public RewriterTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+// Whatever resumes after the rewriter has gone finds it gone and touches nothing of it: no lane
+// turn is taken, no menu pick becomes a job, no model is warmed, no stop is reported. (The
+// sanitizer build turns any touch into a failure.)
+TEST_P(RewriterGoneWhileWaiting, TouchesNothingOnceItResumes)
+{
+    model.delay = 30;
+    std::function<void()> stop;
+    switch (GetParam().where) {
+    case Waiting::forTheLane:
+        // The first job copies inside the lane; the second waits for its turn behind it.
+        rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+        rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+        ASSERT_EQ(access.focusChecks, 1);
+        break;
+    case Waiting::inTheHoldMenu:
+        menuOpenFor = 1;
+        rewriter->handle(TriggerGestureDetector::Gesture::longPress(TriggerSide::right));
+        ASSERT_EQ(menus.size(), 1);
+        break;
+    case Waiting::forTheWarmUpsProbe:
+        access.probeDelay = 0.5;
+        rewriter->triggerDown();
+        break;
+    case Waiting::withItsStopButtonKept:
+        rewriter->handle(TriggerGestureDetector::Gesture::doubleTap(TriggerSide::right));
+        time.advance(1);
+        ASSERT_EQ(huds.size(), 1);
+        stop = huds[0]->model().stop();
+        ASSERT_TRUE(stop);
+        break;
+    }
+    const int copies = keys.copies;
+    rewriter.reset();
+    if (stop)
+        stop();
+    time.advance(60);
+    EXPECT_EQ(keys.copies, copies) << "no copy after the rewriter went";
+    EXPECT_LE(access.focusChecks, 1) << "no job took a lane turn after the rewriter went";
+    EXPECT_EQ(model.warms, 0);
+    EXPECT_TRUE(access.field.written.isEmpty());
+    EXPECT_TRUE(events.isEmpty()) << "nothing reported, not even a stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RewriterGoneWhileWaiting,
+                         ::testing::Values(GoneCase{"forTheLane", Waiting::forTheLane},
+                                           GoneCase{"inTheHoldMenu", Waiting::inTheHoldMenu},
+                                           GoneCase{"forTheWarmUpsProbe", Waiting::forTheWarmUpsProbe},
+                                           GoneCase{"withItsStopButtonKept", Waiting::withItsStopButtonKept}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RewriterTest, LongJobsReportTheCappedDuration)
 {

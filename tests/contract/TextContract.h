@@ -2,6 +2,7 @@
 // The text contract: cases every desktop (fake or real) must pass. Include from exactly one
 // source per test program and instantiate `TextContract` with the program's rigs.
 
+#include "RowName.h"
 #include "tests/contract/TextRig.h"
 
 #include "Tovrik/textaccess/FieldOps.h"
@@ -18,10 +19,7 @@ struct RigRow
     RigFactory make;
 };
 
-inline void PrintTo(const RigRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 class TextContract : public ::testing::TestWithParam<RigRow>
 {

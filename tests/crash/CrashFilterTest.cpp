@@ -1,5 +1,6 @@
 #include "CrashReports/CrashClient.h"
 #include "CrashReports/CrashReports.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ struct ReleaseCase
     QString expected;
 };
 
-void PrintTo(const ReleaseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ReleaseName : public ::testing::TestWithParam<ReleaseCase>
 {
@@ -38,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", 57}},
                     "tovrik-linux@1.4.2+0"},
         ReleaseCase{"notTrimmed", {{"CFBundleShortVersionString", " 1.4.2 "}}, "tovrik-linux@ 1.4.2 +0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(CrashReportsConfigure, SetsEveryOptionTheProgramDecides)
 {

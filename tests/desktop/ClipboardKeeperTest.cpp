@@ -1,5 +1,6 @@
 // The clipboard keeper as a program meets it: the real keeper process on the session's X server,
 // with this test in the program's place (its own X connection and window, the keeper's socket).
+#include "SampleTexts.h"
 #include "Tovrik/desktop/x11/KeeperProtocol.h"
 #include "tests/desktop/DesktopWait.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 const QByteArray kPrivateBytes("\x01\x02private\x00data", 14);
-const QString kUserText = QStringLiteral("the user's own clipboard");
+using SampleTexts::kUserClipboardText;
 
 // A client of the X server with one window that can take the clipboard, as a program holds it.
 class Client
@@ -97,7 +98,7 @@ private:
 bool userClipboardServed()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && data->text() == kUserText && data->data(kPrivateFormat) == kPrivateBytes;
+    return data && data->text() == kUserClipboardText && data->data(kPrivateFormat) == kPrivateBytes;
 }
 
 TEST(ClipboardKeeper, HoldsWhatItIsHandedTakesItBackFromAProgramThatEndedAndLeavesOnANewerCopy)
@@ -112,7 +113,7 @@ TEST(ClipboardKeeper, HoldsWhatItIsHandedTakesItBackFromAProgramThatEndedAndLeav
     ASSERT_TRUE(line.connect());
     const auto hello = line.next();
     ASSERT_TRUE(hello && hello->generation == 0 && hello->window != 0);
-    const KeeperProtocol::Formats formats{{QStringLiteral("text/plain"), kUserText.toUtf8()},
+    const KeeperProtocol::Formats formats{{QStringLiteral("text/plain"), kUserClipboardText.toUtf8()},
                                           {kPrivateFormat, kPrivateBytes}};
 
     // A newer copy came before the hand-off: it stays.

@@ -1,6 +1,7 @@
 // The front application of real Qt and GTK windows in the test's session: the identifier the
 // "Turn off in" list holds, and the owning process.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "TargetWindow.h"
 
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
@@ -25,10 +26,7 @@ struct FrontCase
     const char *expected;
 };
 
-void PrintTo(const FrontCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class FrontApplicationTest : public ::testing::TestWithParam<FrontCase>
 {
@@ -79,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "applications/decoy.desktop|[Desktop Entry]\nName=D\n[Desktop Action x]\n"
                                 "StartupWMClass=Tovrik-gtk-target\n",
                                 "Tovrik-gtk-target"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(IdleTime, CountsFromTheLastInput)
 {

@@ -1,6 +1,7 @@
 // The XTest key poster against real target windows: the window must receive exactly the stroke the
 // application calls for, and a paste must deliver the clipboard into the field.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "TargetWindow.h"
 #include "XTestKeys.h"
 
@@ -27,10 +28,7 @@ struct PosterCase
     const char *expectedKey; // as the target window logs it; "" for none
 };
 
-void PrintTo(const PosterCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class KeyPosterTest : public ::testing::TestWithParam<PosterCase>
 {
@@ -74,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Strokes, KeyPosterTest,
                                                       EditKey::copy, "XTerm", ""},
                                            PosterCase{"GtkCopy", TargetWindow::Toolkit::Gtk, EditKey::copy,
                                                       "Tovrik-gtk-target", "Ctrl+C"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(KeyPoster, PasteDeliversTheClipboardIntoTheSelection)
 {

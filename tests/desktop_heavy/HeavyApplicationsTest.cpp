@@ -1,90 +1,62 @@
-// The main road in LibreOffice Writer and Firefox ESR (scripts/packages-heavy.txt): Writer's
-// paragraphs are written in place through accessibility, Firefox's web fields are pasted.
+// The main road in LibreOffice Writer, Firefox ESR and KWrite (scripts/packages-heavy.txt): Writer's
+// paragraphs are written in place through accessibility; Firefox's web fields and KWrite's text,
+// which offer no accessible edit, are pasted.
+#include "RowName.h"
 #include "tests/desktop/mainroad/AppRoad.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
-
-#include <csignal>
 
 namespace {
 
 using namespace AppRoad;
 
-// The focused paragraph's text (or only its selected text) as the accessibility bus shows it, read
-// by a separate AT-SPI client.
-QString writerTextOf(App &app, bool selectedOnly)
-{
-    // `soffice` is a launcher: the window, and the accessible application, belong to its child.
-    const QString pid =
-        xdotool({QStringLiteral("getwindowpid"), QString::number(app.window())}).value_or(QString());
-    if (pid.isEmpty())
-        return {};
-    QStringList arguments{QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop_heavy/focused_text.py"), pid};
-    if (selectedOnly)
-        arguments << QStringLiteral("selection");
-    QProcess probe;
-    probe.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!probe.waitForFinished(30000)) {
-        probe.kill();
-        probe.waitForFinished(5000);
-        return {};
-    }
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
-
 QString writerText(App &app)
 {
-    return writerTextOf(app, false);
+    return focusedText(app);
 }
 
 // Ceiling for a broken run only: on a loaded machine LibreOffice has taken minutes to show Writer.
 constexpr int kOfficeStartMs = 300000;
 
-// What a user past LibreOffice's first start has: no first-start wizard, no tip of the day, no
-// document recovery.
-constexpr const char *kOfficeSettings =
-    R"(<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="FirstStartWizardCompleted" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
-)";
+// The profile every Writer case starts from, prepared once for the run (office_profile.py, run by
+// CTest before the first heavy case): a first start is the slow part of starting LibreOffice.
+constexpr const char *kPreparedOfficeProfile = TOVRIK_BINARY_DIR "/desktop-heavy/office";
 
-// A LibreOffice user profile made by a headless first start (which does the slow first-start
-// work with no window to wait for), with the settings above; its URL, or none on failure.
-QString preparedOfficeProfile(const QTemporaryDir &dir)
+bool copyFolder(const QString &from, const QString &to)
 {
-    const QString url = QStringLiteral("file://") + dir.filePath(QStringLiteral("office"));
-    QProcess first;
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.setStandardOutputFile(QProcess::nullDevice());
-    first.start(QStringLiteral("/usr/bin/soffice"),
-                {QStringLiteral("--headless"), QStringLiteral("--terminate_after_init"),
-                 QStringLiteral("--norestore"), QStringLiteral("-env:UserInstallation=") + url});
-    if (!first.waitForFinished(kOfficeStartMs)) {
-        ::kill(pid_t(first.processId()), SIGKILL);
-        first.waitForFinished(5000);
-        return {};
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isSymLink()) {
+            if (!QFile::link(entry.symLinkTarget(), target))
+                return false;
+        } else if (entry.isDir()) {
+            if (!copyFolder(entry.filePath(), target))
+                return false;
+        } else if (!QFile::copy(entry.filePath(), target)) {
+            return false;
+        }
     }
-    QFile settings(dir.filePath(QStringLiteral("office/user/registrymodifications.xcu")));
-    QByteArray content;
-    if (settings.open(QIODevice::ReadOnly))
-        content = settings.readAll();
-    settings.close();
-    const QByteArray end = "</oor:items>";
-    if (!content.contains(end))
-        content = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-</oor:items>
-)";
-    content.insert(content.lastIndexOf(end), kOfficeSettings);
-    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        settings.write(content) != content.size())
+    return true;
+}
+
+// A copy of the prepared profile for one case (a case's Writer changes its profile); its URL, or
+// none when there is no prepared profile.
+QString officeProfileFor(const QTemporaryDir &dir)
+{
+    const QString copy = dir.filePath(QStringLiteral("office"));
+    if (!QFileInfo::exists(QString::fromUtf8(kPreparedOfficeProfile) + QStringLiteral("/user")) ||
+        !copyFolder(QString::fromUtf8(kPreparedOfficeProfile), copy))
         return {};
-    return url;
+    return QStringLiteral("file://") + copy;
 }
 
 std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
@@ -99,24 +71,11 @@ std::pair<QString, QStringList> writer(const QTemporaryDir &dir)
 <office:body><office:text><text:p>I recieve teh letter</text:p></office:text></office:body></office:document>
 )");
     document.close();
-    const QString profile = preparedOfficeProfile(dir);
-    EXPECT_FALSE(profile.isEmpty()) << "LibreOffice's first start did not end";
+    const QString profile = officeProfileFor(dir);
+    EXPECT_FALSE(profile.isEmpty()) << "no prepared LibreOffice profile in " << kPreparedOfficeProfile;
     return {QStringLiteral("/usr/bin/soffice"),
             {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
              QStringLiteral("-env:UserInstallation=") + profile, path}};
-}
-
-// Selects the whole document with the user's keys, as typed into the active window (a key sent to
-// the window alone may be dropped while Writer is busy), until the paragraph shows it selected.
-void selectAll(App &app)
-{
-    const bool selected = waitUntil(
-        [&] {
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            return waitUntil([&] { return !writerTextOf(app, true).isEmpty(); }, 5000);
-        },
-        60000);
-    EXPECT_TRUE(selected) << "Writer shows no selection";
 }
 
 std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> firefoxOn(const char *field)
@@ -132,6 +91,17 @@ std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> firefoxOn(
     };
 }
 
+// KWrite, KDE's plain editor: its text is KTextEditor's view, a Qt 5 widget of KDE's own.
+std::pair<QString, QStringList> kwrite(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tovrik-letter.txt"));
+    QFile document(path);
+    document.open(QIODevice::WriteOnly);
+    document.write(kMisspelt.toUtf8());
+    document.close();
+    return {QStringLiteral("/usr/bin/kwrite"), {path}};
+}
+
 class HeavyApplication : public ::testing::TestWithParam<Case>
 {
 };
@@ -142,14 +112,17 @@ TEST_P(HeavyApplication, RightDoubleTapCorrects)
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, HeavyApplication,
-                         ::testing::Values(Case{"WriterParagraph", writer, "tovrik-letter", selectAll,
+                         ::testing::Values(Case{"WriterParagraph", writer, "tovrik-letter", selectAllByKeys,
                                                 writerText, "Done", "through accessibility", true,
                                                 kOfficeStartMs},
                                            Case{"FirefoxInput", firefoxOn("input"), "tovrik-web", nullptr,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"FirefoxTextarea", firefoxOn("textarea"), "tovrik-web",
-                                                nullptr, webFieldText, "Done", "pasted in", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                                                nullptr, webFieldText, "Done", "pasted in", true},
+                                           Case{"KWrite", kwrite, "tovrik-letter.txt", selectAllByKeys,
+                                                [](App &app) { return focusedText(app); }, "Done",
+                                                "the field has no accessible edit", true}),
+                         RowName());
 
 } // namespace
 
@@ -172,7 +145,7 @@ TEST(WriterTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequ
     ASSERT_TRUE(road) << error.toStdString();
     XTestKeys keys;
     ASSERT_TRUE(app->activate());
-    selectAll(*app);
+    selectAllByKeys(*app);
     ASSERT_TRUE(waitUntil([&] { return writerText(*app) == kMisspelt; }, 60000))
         << writerText(*app).toStdString();
     setUserClipboard(*road);
@@ -189,7 +162,7 @@ TEST(WriterTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequ
     EXPECT_TRUE(userClipboardIsBack());
     EXPECT_EQ(road->rewriteRequests(), 1);
 
-    selectAll(*app);
+    selectAllByKeys(*app);
     mark = road->programLog().size();
     Hands::doubleTap(keys, Hands::leftShift);
     EXPECT_EQ(road->waitForOutcome(mark, 60000).toStdString(), "Done")

@@ -1,5 +1,6 @@
 // tovrik-server against clients that do not play by the rules: what they send is refused by the
 // gate before any handler or credential check, and what they hold back costs no worker.
+#include "RowName.h"
 #include "server/LogText.h"
 #include "server/MetricsRoutes.h"
 #include "server/RewriteEngine.h"
@@ -66,10 +67,7 @@ struct RefusalCase
     int status;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 std::string manyHeaders(int count)
 {
@@ -118,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"headNeverEnds", "GET /v1/health HTTP/1.1\r\nX-Big: " + std::string(5000, 'a'), 431},
         RefusalCase{"foldedHeader", "GET /v1/health HTTP/1.1\r\nX-A: 1\r\n folded\r\n\r\n", 400},
         RefusalCase{"badRequestLine", "GET\r\n\r\n", 400}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(HostileClient, AllowedBodiesStillArriveWhole)
 {
@@ -294,11 +292,6 @@ struct LogTextCase
     std::string logged;
 };
 
-void PrintTo(const LogTextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LogTextEscaping : public ::testing::TestWithParam<LogTextCase>
 {
 };
@@ -321,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LogTextCase{"backslash", "/a\\x0a", "/a\\x5cx0a"},
                       LogTextCase{"nul", std::string("/a\0b", 4), "/a\\x00b"},
                       LogTextCase{"long", std::string(600, 'a'), std::string(512, 'a') + "..."}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(RequestHeadRead, WaitsForTheWholeHeadAndDropsExpect)
 {

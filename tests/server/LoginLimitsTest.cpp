@@ -1,5 +1,6 @@
 // Password guessing on the login and account pages is held back per account and address and per
 // address, never for the account's owner elsewhere, and every session ends.
+#include "RowName.h"
 #include "TemporaryAccounts.h"
 
 #include "server/Server.h"
@@ -90,10 +91,7 @@ const LockOutCase lockOutCases[] = {
     {"AnAddressIsHeldAfterTwentyOverManyAccounts", 20, true, 5, &attacker, "ana@example.com", "right", 25},
 };
 
-void PrintTo(const LockOutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LockOut : public LoginLimits, public ::testing::WithParamInterface<LockOutCase>
 {
@@ -107,8 +105,7 @@ TEST_P(LockOut, HoldsOnlyTheGuessersAddressAndForNoLongerThanTheWindow)
     EXPECT_EQ(attempt(c.email, c.password, *c.from), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LockOut, ::testing::ValuesIn(lockOutCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LockOut, ::testing::ValuesIn(lockOutCases), RowName());
 
 // The rule alone, where counts come that no single sequence of sign-ins reaches.
 TEST(SignInLimitsRule, HoldsGrowAndNeverOutlastTheWindow)
@@ -245,11 +242,6 @@ const ProxyCase proxyCases[] = {
     {"WithoutATrustedProxyTheHeaderIsIgnored", false, "203.0.113.9", "198.51.100.7", 429},
 };
 
-void PrintTo(const ProxyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class BehindAProxy : public ::testing::TestWithParam<ProxyCase>
 {
 };
@@ -266,7 +258,6 @@ TEST_P(BehindAProxy, CountsTheClientsAddress)
     EXPECT_EQ(pages.attempt(LivePages::login, "right", c.owner)->status, c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BehindAProxy, ::testing::ValuesIn(proxyCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BehindAProxy, ::testing::ValuesIn(proxyCases), RowName());
 
 } // namespace

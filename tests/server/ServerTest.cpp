@@ -1,4 +1,5 @@
 #include "server/Server.h"
+#include "RowName.h"
 #include "server/Faults.h"
 #include "server/MetricsRoutes.h"
 #include "server/RewriteEngine.h"
@@ -137,10 +138,7 @@ struct RefusalCase
     std::string code;
 };
 
-void PrintTo(const RefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RewriteRefusal : public RunningServer, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -205,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "RATE_LIMITED"},
         RefusalCase{
             "statusFaultWithoutCode", correctBody, {{"X-Tovrik-Fault", "status=500"}}, true, 500, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(RunningServer, FaultScriptsActOutTheirFault)
 {
@@ -303,11 +301,6 @@ struct FaultCase
     std::optional<Fault> expected;
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class FaultParse : public ::testing::TestWithParam<FaultCase>
 {
 };
@@ -328,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"status200", "status=200", std::nullopt},
         FaultCase{"statusNotNumber", "status=4x9", std::nullopt},
         FaultCase{"unknown", "Stall", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(SimpleRewriteEngine, FixesKnownMisspellingsOnlyAsWholeWords)
 {

@@ -1,6 +1,7 @@
 // The Account tab's layouts against the real stand-in server: what a screen reader finds in each
 // mode and state, and signing out.
 #include "DesktopWait.h"
+#include "RowName.h"
 #include "SettingsHost.h"
 #include "tests/account/LiveServer.h"
 
@@ -18,7 +19,8 @@ QString sessionOf(AccountDirectory &directory, const std::string &email, const s
     const QByteArray challenge =
         QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const auto code = directory.signInWithPassword(email, password, "state", challenge.toStdString(), "127.0.0.1");
+    const auto code =
+        directory.signInWithPassword(email, password, "state", challenge.toStdString(), "127.0.0.1");
     if (!code)
         return {};
     const auto exchanged = directory.exchange(code->code, "state", verifier.toStdString());
@@ -34,10 +36,7 @@ struct LayoutCase
     QString access;     // the access row's value; empty: no row
 };
 
-void PrintTo(const LayoutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AccountHost : public ::testing::Test
 {

@@ -93,7 +93,8 @@ QByteArray SettingsHost::command(const QByteArray &line)
         const QByteArray answer = readLine(replyTimeoutMs);
         if (answer.isEmpty() || answer == "ok" || answer == "failed" || answer == "unknown" ||
             answer == "active" || answer == "inactive" || answer.startsWith("item") ||
-            answer.startsWith("switchedOn ") || answer.startsWith("clipped") || answer.startsWith("size"))
+            answer.startsWith("switchedOn ") || answer.startsWith("clipped") || answer.startsWith("size") ||
+            answer.startsWith("opened ") || answer.startsWith("focus "))
             return answer;
     }
 }
@@ -101,7 +102,8 @@ QByteArray SettingsHost::command(const QByteArray &line)
 bool SettingsHost::said(const QByteArray &line)
 {
     return waitUntil([&] {
-        while (m_process.canReadLine() || m_process.waitForReadyRead(1))
+        // Lines that came with an earlier answer wait in m_pending.
+        while (m_pending.contains('\n') || m_process.canReadLine() || m_process.waitForReadyRead(1))
             readLine(1);
         return m_said.contains(line);
     });
@@ -123,6 +125,15 @@ QByteArray SettingsHost::readLine(int timeoutMs)
             return {};
         m_process.waitForReadyRead(50);
     }
+}
+
+int SettingsHost::open()
+{
+    const QList<QByteArray> words = command("open").split(' ');
+    if (words.value(0) != "opened")
+        return 0;
+    m_window = words.value(2).toULong();
+    return words.value(1).toInt();
 }
 
 bool SettingsHost::takeKeyboardFocus()

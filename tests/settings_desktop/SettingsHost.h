@@ -36,6 +36,10 @@ public:
     // Whether the host has said this line (requestTrust, showWelcome, ...) since it started.
     bool said(const QByteArray &line);
 
+    // Opens the settings as the panel's "Settings…" does; how many windows were made so far (0
+    // when it failed). Later commands go to the window it opened.
+    int open();
+
     // Gives the window the keyboard focus, as the user who clicks it does, and waits until the
     // X server sends the keys there: keys typed before would go elsewhere. False when it never did.
     bool takeKeyboardFocus();

@@ -402,3 +402,61 @@ TEST(SettingsWindow, TheRewriteTabWritesTheStylesMenu)
 }
 
 } // namespace
+
+namespace {
+
+// Each opening makes a new window: what the user folded or unfolded in a closed one is gone with
+// it, and the closed one is deleted, not kept hidden.
+TEST(SettingsWindow, EachOpeningMakesANewWindowThatStartsFromThePreferences)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->command("tab 1"), "ok");
+    Element hidden = host->waitFor("Hidden Languages (22)");
+    ASSERT_TRUE(hidden) << joined(host->names()).toStdString();
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Show Japanese in the menu"));
+    ASSERT_TRUE(hidden.act());
+    ASSERT_TRUE(host->waitFor("Show Japanese in the menu", "check box"))
+        << joined(host->names()).toStdString();
+
+    ASSERT_EQ(host->command("close"), "ok");
+    EXPECT_TRUE(host->said("deleted"));
+    ASSERT_EQ(host->open(), 2);
+    ASSERT_EQ(host->command("tab 1"), "ok");
+    EXPECT_TRUE(host->waitFor("Hidden Languages (22)")) << joined(host->names()).toStdString();
+    EXPECT_FALSE(ScreenReader::named(host->window(), "Show Japanese in the menu"));
+
+    // Opened while open: the same window, to the front.
+    EXPECT_EQ(host->open(), 2);
+}
+
+// The tab bar holds the focus only where the keys put it: the focus the window manager's
+// activation gives it when the window opens is given up, and so is the focus it has when a tab is
+// chosen without the keys (a click); a tab chosen with the arrow keys keeps it there.
+TEST(SettingsWindow, TheTabBarKeepsTheFocusOnlyWhereTheKeysPutIt)
+{
+    constexpr unsigned tabKey = 23, rightKey = 114;
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->takeKeyboardFocus());
+    // The window itself keeps the focus, so coming back to it does not hand it to the tab bar again.
+    QByteArray focus;
+    EXPECT_TRUE(waitUntil([&] { return (focus = host->command("focus")) == "focus active SettingsWindow"; }))
+        << focus.toStdString();
+
+    // Tab from there reaches the tab bar, and the arrow key switches tabs there.
+    XTestKeys keys;
+    ASSERT_TRUE(keys.ok());
+    tap(keys, tabKey);
+    ASSERT_TRUE(waitUntil([&] { return (focus = host->command("focus")) == "focus active QTabBar"; }))
+        << focus.toStdString();
+    tap(keys, rightKey);
+    ASSERT_TRUE(host->waitFor("I mostly translate into")) << joined(host->names()).toStdString();
+    EXPECT_EQ(host->command("focus"), "focus active QTabBar");
+
+    ASSERT_EQ(host->command("tab 2"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return (focus = host->command("focus")) == "focus active SettingsWindow"; }))
+        << focus.toStdString();
+}
+
+} // namespace

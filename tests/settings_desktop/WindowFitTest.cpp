@@ -112,4 +112,24 @@ TEST(SettingsWindowFit, EveryTabIsWholeAtA14PointFontAndTheWindowCanGrow)
     }
 }
 
+// The Translate tab's form has a fixed height of 620 under the tab bar, at any font; the window
+// is that much and the tab bar taller.
+TEST(SettingsWindowFit, TheTranslateFormIs620TallUnderTheTabBar)
+{
+    for (const char *points : {"10", "14"}) {
+        SCOPED_TRACE(points);
+        auto host = launch({"--font-size", points});
+        ASSERT_TRUE(host);
+        ASSERT_EQ(host->command("tab 1"), "ok");
+        QByteArray form;
+        EXPECT_TRUE(waitUntil([&] {
+            form = host->command("form");
+            return form.split(' ').value(2) == "620";
+        })) << form.toStdString();
+        const QList<QByteArray> window = host->command("size").split(' ');
+        EXPECT_GT(window.value(2).toInt(), 620) << window.join(' ').toStdString();
+        EXPECT_EQ(host->quit(), "");
+    }
+}
+
 } // namespace

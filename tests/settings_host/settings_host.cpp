@@ -1,12 +1,16 @@
 // The settings window on its own, for the desktop tests and the screenshots: made from real small
 // objects (preferences in $XDG_CONFIG_HOME, the autostart entry there, an account against the
-// given server) and shown. Prints "ready <window id>" once the window is on screen, and takes a
-// few commands on stdin ("tab N", "pause", "resume", "grant", "screenshot PATH", "popup",
-// "highlighted", "clipped", "size", "resize W H", "close", "quit"...).
+// given server) and opened as the program opens it, anew after each close. Prints "ready <window
+// id>" once the window is on screen, and takes a few commands on stdin ("tab N", "pause", "resume",
+// "grant", "screenshot PATH", "popup", "highlighted", "clipped", "size", "resize W H", "focus",
+// "close", "open", "quit"...). "update" opens the update window beside it, offering a newer version,
+// and says "dismissed" when it is left.
 #include "ClippedText.h"
 #include "Tovrik/account/AccountController.h"
+#include "Tovrik/desktop/Appearance.h"
 #include "Tovrik/desktop/fake/FakeAccessibility.h"
 #include "Tovrik/desktop/x11/X11RunningApplications.h"
+#include "Tovrik/settings/SettingsOpener.h"
 #include "Tovrik/settings/SettingsWindow.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AccessibilityQuestion.h"
@@ -14,6 +18,7 @@
 #include "Tovrik/shell/DesktopPalette.h"
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/Updates.h"
+#include "Tovrik/updater/UpdateCheckWindow.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/MemoryCredentialStore.h"
 #include "TovrikCore/prefs/Preferences.h"
@@ -62,7 +67,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // As in the program: a closed settings window is hidden, and the program keeps running.
+    // As in the program: a closed settings window goes, and the program keeps running.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QCommandLineParser parser;
@@ -70,20 +75,22 @@ int main(int argc, char **argv)
     const QCommandLineOption token("token", "Developer-token mode.");
     const QCommandLineOption session("session-file", "A session token to start signed in with.", "file");
     const QCommandLineOption dark("dark", "The dark palette.");
+    const QCommandLineOption contrast("contrast", "Increased contrast.");
     const QCommandLineOption granted("granted", "Accessibility allowed.");
     const QCommandLineOption executable("executable", "What the autostart entry starts.", "path");
     const QCommandLineOption lacks("lacks", "X extensions the pretend X server lacks (RECORD, XTEST).",
                                    "names");
     const QCommandLineOption fontSize("font-size", "The application font's size in points.", "points");
-    parser.addOptions({server, token, session, dark, granted, executable, lacks, fontSize});
+    parser.addOptions({server, token, session, dark, contrast, granted, executable, lacks, fontSize});
     parser.process(app);
     if (parser.isSet(fontSize)) {
         QFont font = QApplication::font();
         font.setPointSizeF(parser.value(fontSize).toDouble());
         QApplication::setFont(font);
     }
-    if (parser.isSet(dark))
-        QApplication::setPalette(DesktopPalette::dark());
+    // As the desktop would say it: the palette and the drawings follow.
+    Appearance::current().setDesktop({parser.isSet(dark), false, parser.isSet(contrast)});
+    DesktopPalette::follow();
 
     Preferences preferences(std::make_shared<UserDefaults>(UserDefaults::standardFilePath()));
     LoginItem loginItem(LoginItem::Location{
@@ -122,13 +129,17 @@ int main(int argc, char **argv)
         loginItem,   grant,
         updates,     [&question] { question.ask(); },
         [] {},       [&welcomeShown] { reply("showWelcome " + QByteArray::number(++welcomeShown)); }};
-    SettingsWindow window(services, std::make_unique<X11RunningApplications>());
-    window.present();
+    SettingsOpener opener(services, [] { return std::make_unique<X11RunningApplications>(); });
+    opener.present();
+    int windowsMade = 1;
+    QObject::connect(opener.window(), &QObject::destroyed, [] { reply("deleted"); });
 
-    QTimer::singleShot(0, &window, [&window] {
-        if (window.isVisible())
-            reply("ready " + QByteArray::number(quint64(window.winId())));
+    QTimer::singleShot(0, opener.window(), [&opener] {
+        if (opener.window()->isVisible())
+            reply("ready " + QByteArray::number(quint64(opener.window()->winId())));
     });
+
+    std::unique_ptr<UpdateCheckWindow> updateWindow;
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -141,6 +152,41 @@ int main(int argc, char **argv)
         const QString line = QString::fromUtf8(buffer).trimmed();
         const QString command = line.section(' ', 0, 0);
         const QString argument = line.section(' ', 1);
+        if (command == "update") {
+            if (!updateWindow) {
+                updateWindow = std::make_unique<UpdateCheckWindow>(QStringLiteral("Tovrik"));
+                QObject::connect(updateWindow.get(), &UpdateCheckWindow::dismissed,
+                                 [] { reply("dismissed"); });
+            }
+            UpdateItem item;
+            item.displayVersionString = QStringLiteral("1.1");
+            item.notes = QStringLiteral("Faster corrections.");
+            updateWindow->showFound(item, QStringLiteral("1.0"));
+            updateWindow->show();
+            updateWindow->raise();
+            updateWindow->activateWindow();
+            reply("opened 1 " + QByteArray::number(quint64(updateWindow->winId())));
+            return;
+        }
+        if (command == "open") {
+            // The panel's "Settings…": a new window unless one is open.
+            SettingsWindow *before = opener.window();
+            SettingsWindow *now = opener.present();
+            if (now != before) {
+                ++windowsMade;
+                QObject::connect(now, &QObject::destroyed, [] { reply("deleted"); });
+            }
+            reply("opened " + QByteArray::number(windowsMade) + " " +
+                  QByteArray::number(quint64(now->winId())));
+            return;
+        }
+        if (!opener.window()) {
+            reply(command == "quit" ? QByteArray() : QByteArray("failed"));
+            if (command == "quit")
+                QCoreApplication::quit();
+            return;
+        }
+        SettingsWindow &window = *opener.window();
         if (command == "tab") {
             window.tabs()->setCurrentIndex(argument.toInt());
             reply("ok");
@@ -171,6 +217,11 @@ int main(int argc, char **argv)
                       .arg(window.maximumWidth())
                       .arg(window.maximumHeight())
                       .toUtf8());
+        } else if (command == "form") {
+            // The tab's content under the tab bar: its form and the room it scrolls in.
+            QApplication::processEvents();
+            const QWidget *page = window.tabs()->currentWidget();
+            reply(QStringLiteral("size %1 %2").arg(page->width()).arg(page->height()).toUtf8());
         } else if (command == "resize") {
             // As the user drags the window's corner.
             window.resize(argument.section(' ', 0, 0).toInt(), argument.section(' ', 1, 1).toInt());
@@ -183,6 +234,11 @@ int main(int argc, char **argv)
         } else if (command == "state") {
             // Whether the program counts as the active one, as the window's refresh sees it.
             reply(QGuiApplication::applicationState() == Qt::ApplicationActive ? "active" : "inactive");
+        } else if (command == "focus") {
+            // Whether the window is the active one, and which of its widgets has the focus.
+            const QWidget *focused = QApplication::focusWidget();
+            reply(QByteArray(window.isActiveWindow() ? "focus active " : "focus inactive ") +
+                  (focused ? focused->metaObject()->className() : "none"));
         } else if (command == "popup") {
             reply(QApplication::activePopupWidget() ? "ok" : "failed");
         } else if (command == "highlighted") {

@@ -111,9 +111,12 @@ TEST_F(ClipboardRules, APlainCopyIsReadAtOnceWhereTheClipboardOffersIt)
         bool whole;
         bool contentsRead;
     };
-    for (const Case &c :
-         {Case{"read at once", true, true, false}, Case{"text not handed over whole", true, false, true},
-          Case{"no quick read", false, true, true}}) {
+    const Case cases[] = {
+        {"read at once", true, true, false},
+        {"text not handed over whole", true, false, true},
+        {"no quick read", false, true, true},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         desktop.pasteboard.offersQuickText = c.offered;
         desktop.pasteboard.quickTextWhole = c.whole;

@@ -1,4 +1,5 @@
 // Putting a job's result back on the fake desktop: in place, by paste, or left to the caller.
+#include "RowName.h"
 #include "tests/textaccess/FakeDesktop.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ struct Case
     int writes; // accessibility writes the field received
 };
 
-void PrintTo(const Case &c, std::ostream *out)
-{
-    *out << c.name;
-}
+using Rows::PrintTo;
 
 void web(FakeDesktop &d)
 {
@@ -117,8 +115,7 @@ TEST_P(PutBack, EndsAsTheFieldAllows)
     EXPECT_FALSE(desktop.access().holdsFields());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fake, PutBack, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fake, PutBack, ::testing::ValuesIn(kCases), RowName());
 
 TEST(PutBackSelection, TheUsersSelectionMovesWithTheWrite)
 {

@@ -49,11 +49,16 @@ int childCount(AtspiAccessible *parent)
     return error.failed() ? 0 : count;
 }
 
-// Depth-first search for the focused descendant. Containers that manage their descendants
-// (tables, long lists) are not walked: they can hold thousands of children and report the focus
-// on themselves.
+bool offersText(AtspiAccessible *accessible)
+{
+    return bool(GRef<AtspiText>(atspi_accessible_get_text_iface(accessible)));
+}
+
+// Depth-first search for the focused descendant (with `textOnly`, for a focused one that offers
+// text). Containers that manage their descendants (tables, long lists) are not walked: they can hold
+// thousands of children and report the focus on themselves.
 GRef<AtspiAccessible> findFocused(AtspiAccessible *node, int depth, int &visited,
-                                  const QDeadlineTimer &budget)
+                                  const QDeadlineTimer &budget, bool textOnly = false)
 {
     constexpr int maxDepth = 40;
     constexpr int maxVisited = 5000;
@@ -63,19 +68,23 @@ GRef<AtspiAccessible> findFocused(AtspiAccessible *node, int depth, int &visited
     const GRef<AtspiStateSet> states = atspiStatesNow(node);
     const bool focused = states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED);
     const bool manages = states && atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
-    if (focused)
+    if (focused && offersText(node))
         return GRef<AtspiAccessible>::share(node);
+    // Qt 5 says focused on the containers of the focused field too (KWrite's text view sits in a
+    // focused filler, beside a focused tab): a focused text element below is the field. A focused
+    // control with none below it is what has the focus.
     if (manages)
-        return {};
+        return focused && !textOnly ? GRef<AtspiAccessible>::share(node) : GRef<AtspiAccessible>();
     const int count = qMin(childCount(node), maxChildren);
     for (int i = 0; i < count; ++i) {
         const GRef<AtspiAccessible> child = childAt(node, i);
         if (!child)
             continue;
-        if (GRef<AtspiAccessible> found = findFocused(child.get(), depth + 1, visited, budget))
+        if (GRef<AtspiAccessible> found =
+                findFocused(child.get(), depth + 1, visited, budget, textOnly || focused))
             return found;
     }
-    return {};
+    return focused && !textOnly ? GRef<AtspiAccessible>::share(node) : GRef<AtspiAccessible>();
 }
 
 // The focused element of a window asked of the application itself, in one call, where it offers

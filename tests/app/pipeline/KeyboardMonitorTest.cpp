@@ -1,6 +1,7 @@
 // The keyboard monitor over a fake tap and virtual time: what the user does with the keys, the
 // mouse and the wheel, and which callbacks and deadlines follow.
 #include "Tovrik/pipeline/KeyboardMonitor.h"
+#include "RowName.h"
 #include "Tovrik/desktop/fake/FakeKeyTap.h"
 #include "TovrikCore/gesture/ShiftKey.h"
 #include "TovrikCore/runtime/VirtualScheduler.h"
@@ -45,10 +46,7 @@ struct ScriptCase
     int triggerDowns;
 };
 
-void PrintTo(const ScriptCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MonitorFixture
 {
@@ -156,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {0.4, shift(R, false)}},
                    {Gesture::doubleTap(R)},
                    2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(KeyboardMonitor, KeyDownNotesTheClockTimeEvenWhileShiftIsHeld)
 {
@@ -170,7 +168,7 @@ TEST(KeyboardMonitor, KeyDownNotesTheClockTimeEvenWhileShiftIsHeld)
     key.timestamp = t0 + 0.1; // stamped earlier than it is read: the clock counts, not the stamp
     f.tap.inject(key);
     EXPECT_DOUBLE_EQ(f.monitor->lastKeyDown(), t0 + 0.2);
-    EXPECT_FALSE(f.monitor->detector.press()) << "the key down interrupted the press";
+    EXPECT_FALSE(f.monitor->detector().press()) << "the key down interrupted the press";
 }
 
 TEST(KeyboardMonitor, HoldDeadlineIsArmedThenRearmedThenGone)

@@ -1,4 +1,5 @@
 #include "Tovrik/settings/KeyboardDrawing.h"
+#include "RowName.h"
 #include "Tovrik/settings/KeyboardDrawingView.h"
 
 #include <QAccessible>
@@ -123,10 +124,7 @@ struct LookCase
     bool bold;
 };
 
-void PrintTo(const LookCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class KeyLooks : public ::testing::TestWithParam<LookCase>
 {
@@ -225,7 +223,8 @@ TEST(KeyboardDrawing, PaintsTheMarkedAndPressedKeys)
         if (key.code == 38)
             aKey = key.rect;
     const double gap = gapUnits * image.width() / widthUnits;
-    EXPECT_EQ(image.pixelColor(QPointF(aKey.center().x(), aKey.bottom() + gap / 2).toPoint()), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(QPointF(aKey.center().x(), aKey.bottom() + gap / 2).toPoint()),
+              QColor(Qt::white));
 }
 
 TEST(KeyboardDrawingView, FollowsItsWidthAndIsOneImageForScreenReaders)

@@ -1,5 +1,5 @@
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/LiningPicker.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QAccessible>
 #include <QImage>

@@ -1,6 +1,6 @@
 // Secondary lines keep to the theme: a switch between light and dark repaints them.
-#include "Tovrik/account/MutedPrimary.h"
 #include "Tovrik/settings/Form.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 
 #include <QApplication>
 #include <QLabel>

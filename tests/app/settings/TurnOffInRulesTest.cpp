@@ -1,4 +1,5 @@
 #include "Tovrik/settings/TurnOffInRules.h"
+#include "RowName.h"
 #include "Tovrik/desktop/DesktopEntries.h"
 
 #include <QDir>
@@ -16,10 +17,7 @@ struct RunningCase
     QStringList expectedIds; // in menu order
 };
 
-void PrintTo(const RunningCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RunningAppsList : public ::testing::TestWithParam<RunningCase>
 {
@@ -107,8 +105,12 @@ TEST_F(DesktopEntriesTest, NamesAndIconsByLocaleFromTheMainGroupOnly)
         const char *name;
     };
     const QString path = home.filePath("applications/org.example.Editor.desktop");
-    for (const Case &c :
-         {Case{"de_CH", "Bearbeiterli"}, Case{"de_AT", "Bearbeiter"}, Case{"fr_FR", "Editor"}}) {
+    const Case cases[] = {
+        {"de_CH", "Bearbeiterli"},
+        {"de_AT", "Bearbeiter"},
+        {"fr_FR", "Editor"},
+    };
+    for (const Case &c : cases) {
         const auto entry = DesktopEntries::read(path, "org.example.Editor", c.locale);
         ASSERT_TRUE(entry) << c.locale;
         EXPECT_EQ(entry->name, c.name) << c.locale;

@@ -56,8 +56,12 @@ protected:
 
 TEST_F(UpdatesTest, WithoutAFeedURLThereIsNoUpdater)
 {
-    for (const InfoDictionary &info :
-         {InfoDictionary{}, InfoDictionary{{"TovrikFeedURL", ""}}, InfoDictionary{{"TovrikFeedURL", 42}}}) {
+    const InfoDictionary infos[] = {
+        InfoDictionary{},
+        InfoDictionary{{"TovrikFeedURL", ""}},
+        InfoDictionary{{"TovrikFeedURL", 42}},
+    };
+    for (const InfoDictionary &info : infos) {
         framework = nullptr;
         const auto updates = make(info);
         EXPECT_FALSE(updates->isAvailable());

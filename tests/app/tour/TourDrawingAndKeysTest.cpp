@@ -1,9 +1,9 @@
 // The tour window's pure parts: how its window events become the program's key space, and the
 // woven band's drawing.
 #include "Tovrik/desktop/KeyTap.h"
+#include "Tovrik/tour/ShowMePlayer.h"
 #include "Tovrik/tour/TourKeys.h"
 #include "Tovrik/tour/WelcomeHero.h"
-#include "Tovrik/tour/WelcomeWindowController.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -85,6 +85,12 @@ TEST(TourKeys, WindowKeyEventsBecomeTheProgramsKeySpaceOnTheTapsClock)
          37,
          false,
          {Kind::flagsChanged, TapEvent::controlKeyCode, 0x20106 | TapEvent::controlFlag, t0 + 0.7, false}},
+        {"Shift+Tab, which moves the focus",
+         true,
+         Qt::Key_Backtab,
+         23,
+         false,
+         {Kind::keyDown, TapEvent::otherKeyBase + 23, 0x20106 | TapEvent::controlFlag, t0 + 0.8, false, true}},
     };
     std::uint32_t ms = serverStart;
     for (const Step &step : steps) {
@@ -97,6 +103,7 @@ TEST(TourKeys, WindowKeyEventsBecomeTheProgramsKeySpaceOnTheTapsClock)
         EXPECT_EQ(input->flags, step.expected.flags);
         EXPECT_NEAR(input->at, step.expected.at, 1e-9);
         EXPECT_EQ(input->isRepeat, step.expected.isRepeat);
+        EXPECT_EQ(input->movesFocus, step.expected.movesFocus);
         EXPECT_EQ(seen.back(), ms) << "the server's own time is converted, not the arrival";
         // A Shift key down before this event keeps the clock's scale for its release.
         EXPECT_EQ(shiftHeld, ms != serverStart && ms != serverStart + 200);
@@ -123,8 +130,8 @@ TEST(TourKeys, OnlyPressesDragsAndScrollsOfThePointerCount)
 
 TEST(ShowMeScripts, DoubleTapsAndHoldsOfEachSide)
 {
-    using Step = WelcomeWindowController::ScriptStep;
-    const auto tap = WelcomeWindowController::script(TriggerSide::right, DemoCoach::Kind::doubleTap);
+    using Step = ShowMePlayer::ScriptStep;
+    const auto tap = ShowMePlayer::script(TriggerSide::right, DemoCoach::Kind::doubleTap);
     ASSERT_EQ(tap.size(), 4);
     const double delays[] = {0, 0.11, 0.12, 0.11};
     const std::uint64_t flags[] = {0x20104, 0x100, 0x20104, 0x100};
@@ -133,7 +140,7 @@ TEST(ShowMeScripts, DoubleTapsAndHoldsOfEachSide)
         EXPECT_EQ(tap[i].flags, flags[i]);
         EXPECT_DOUBLE_EQ(tap[i].delay, delays[i]);
     }
-    const auto hold = WelcomeWindowController::script(TriggerSide::left, DemoCoach::Kind::hold);
+    const auto hold = ShowMePlayer::script(TriggerSide::left, DemoCoach::Kind::hold);
     ASSERT_EQ(hold.size(), 2);
     EXPECT_EQ(hold[0].keyCode, 56);
     EXPECT_EQ(hold[0].flags, 0x20102u);

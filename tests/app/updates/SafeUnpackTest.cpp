@@ -1,4 +1,5 @@
 #include "Tovrik/updater/SafeUnpack.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,10 +97,7 @@ struct RefusedCase
     SafeUnpack::Limits limits{};
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 // Limits small enough for a test to go past them in a few kilobytes.
 constexpr SafeUnpack::Limits smallLimits{.entrySize = 400 << 10, .totalSize = 1 << 20, .entries = 100};
@@ -125,25 +123,27 @@ TEST_P(RefusedArchive, IsRefusedAndWritesNothingOutside)
     EXPECT_FALSE(QFileInfo::exists("/tmp/tovrik-unpack-escape"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedArchive,
-    ::testing::Values(
-        RefusedCase{"absolutePath", {{"/tmp/tovrik-unpack-escape"}}}, RefusedCase{"dotDot", {{"../escaped"}}},
-        RefusedCase{"dotDotInside", {{"bin/../../escaped"}}},
-        RefusedCase{"linkToAbsolute", {{"bin/etc", AE_IFLNK, {}, "/etc"}}},
-        RefusedCase{"linkClimbingOut", {{"bin/up", AE_IFLNK, {}, "../../escaped"}}},
-        RefusedCase{"writeThroughALink", {{"lib", AE_IFLNK, {}, "bin"}, {"bin", AE_IFDIR}, {"lib/x"}}},
-        RefusedCase{"hardLink", {{"a"}, {"b", AE_IFREG, {}, "a"}}},
-        RefusedCase{"characterDevice", {{"dev/tty", AE_IFCHR}}}, RefusedCase{"fifo", {{"pipe", AE_IFIFO}}},
-        RefusedCase{"oversizeEntry", {{"huge", AE_IFREG, "x", nullptr, 0644, SafeUnpack::maxEntrySize + 1}}},
-        // Each text stays inside on its own; together E leads to the folder above.
-        RefusedCase{"linkThroughALink", {{"L", AE_IFLNK, {}, "."}, {"E", AE_IFLNK, {}, "L/.."}}},
-        RefusedCase{"linkLedOutByALaterLink", {{"E", AE_IFLNK, {}, "X/.."}, {"X", AE_IFLNK, {}, "."}}},
-        RefusedCase{"linkLoop", {{"a", AE_IFLNK, {}, "b"}, {"b", AE_IFLNK, {}, "a"}}},
-        RefusedCase{"linkLeadingNowhere", {{"bin/docs", AE_IFLNK, {}, "../share/doc"}}},
-        // Every entry under the entry limit, the three together over the total.
-        RefusedCase{"totalSize", totalOverLimit(), smallLimits}),
-    [](const auto &info) { return std::string(info.param.name); });
+const RefusedCase kRefusedArchives[] = {
+    {"absolutePath", {{"/tmp/tovrik-unpack-escape"}}},
+    {"dotDot", {{"../escaped"}}},
+    {"dotDotInside", {{"bin/../../escaped"}}},
+    {"linkToAbsolute", {{"bin/etc", AE_IFLNK, {}, "/etc"}}},
+    {"linkClimbingOut", {{"bin/up", AE_IFLNK, {}, "../../escaped"}}},
+    {"writeThroughALink", {{"lib", AE_IFLNK, {}, "bin"}, {"bin", AE_IFDIR}, {"lib/x"}}},
+    {"hardLink", {{"a"}, {"b", AE_IFREG, {}, "a"}}},
+    {"characterDevice", {{"dev/tty", AE_IFCHR}}},
+    {"fifo", {{"pipe", AE_IFIFO}}},
+    {"oversizeEntry", {{"huge", AE_IFREG, "x", nullptr, 0644, SafeUnpack::maxEntrySize + 1}}},
+    // Each text stays inside on its own; together E leads to the folder above.
+    {"linkThroughALink", {{"L", AE_IFLNK, {}, "."}, {"E", AE_IFLNK, {}, "L/.."}}},
+    {"linkLedOutByALaterLink", {{"E", AE_IFLNK, {}, "X/.."}, {"X", AE_IFLNK, {}, "."}}},
+    {"linkLoop", {{"a", AE_IFLNK, {}, "b"}, {"b", AE_IFLNK, {}, "a"}}},
+    {"linkLeadingNowhere", {{"bin/docs", AE_IFLNK, {}, "../share/doc"}}},
+    // Every entry under the entry limit, the three together over the total.
+    {"totalSize", totalOverLimit(), smallLimits},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedArchive, ::testing::ValuesIn(kRefusedArchives), RowName());
 
 TEST_F(SafeUnpackTest, SizesOverTheLimitAreRefusedBeforeAnythingIsWritten)
 {

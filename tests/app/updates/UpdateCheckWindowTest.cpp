@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +102,26 @@ TEST(UpdateCheckWindow, InstallOnlyWhileOfferedAndClosingDismisses)
     button("OK")->click();
     EXPECT_EQ(dismissed.count(), 2);
     EXPECT_EQ(install.count(), 1);
+}
+
+// Escape leaves the window in every state, as its Later, Cancel or OK does.
+TEST(UpdateCheckWindow, EscapeDismissesInEveryState)
+{
+    UpdateCheckWindow window("Tovrik");
+    QSignalSpy dismissed(&window, &UpdateCheckWindow::dismissed);
+    const std::function<void()> states[] = {
+        [&] { window.showChecking(); },
+        [&] { window.showFound({}, "1.0.1"); },
+        [&] { window.showDownloading({}, 10, 100); },
+        [&] { window.showError("the feed could not be read"); },
+    };
+    for (const auto &state : states) {
+        window.show();
+        state();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(dismissed.count(), 4);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FakeAccountTransport.h"
+#include "RowName.h"
 
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/MemoryCredentialStore.h"
@@ -62,10 +63,7 @@ struct JwtCase
     std::optional<QByteArray> payload;
 };
 
-void PrintTo(const JwtCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JwtPayloadTest : public ::testing::TestWithParam<JwtCase>
 {
@@ -89,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         JwtCase{"threeMissingCharacters", QStringLiteral("h.eyJhIjoiYmNkZWZnaGlqa2wif.s"), std::nullopt},
         JwtCase{"urlAlphabet", QStringLiteral("h.-_8.s"), QByteArray("\xfb\xff", 2)},
         JwtCase{"notBase64", QStringLiteral("h.ey$J.s"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AccessTokenClaimsTest, ExpiryAndAccessComeFromThePayload)
 {
@@ -110,11 +108,6 @@ struct PathCase
     const char *path;
 };
 
-void PrintTo(const PathCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RequestPathTest : public ::testing::TestWithParam<PathCase>
 {
 };
@@ -133,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"withPathAndSlash", "https://h.example/base/", "/base/api/auth/token"},
                       PathCase{"rootSlash", "https://h.example/", "/api/auth/token"},
                       PathCase{"noPath", "https://h.example", "/api/auth/token"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AccountRequestTest, CarriesLanguageAndOnlyTheGivenBearer)
 {

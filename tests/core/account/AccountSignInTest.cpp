@@ -1,4 +1,5 @@
 #include "AccountFixture.h"
+#include "RowName.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,10 +15,7 @@ struct CallbackCase
     std::optional<AccountError> failure;
 };
 
-void PrintTo(const CallbackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class CallbackTest : public AccountTest, public ::testing::WithParamInterface<CallbackCase>
 {
@@ -72,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                      AccountError::callbackRefused()},
         CallbackCase{"notAUrl", QStringLiteral("tovrik://auth/callback?state=STATE&code=c1%zz"),
                      AccountError::callbackRefused()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 class SignInTest : public AccountTest
 {
@@ -124,11 +122,6 @@ struct ExchangeCase
     AccountError failure;
 };
 
-void PrintTo(const ExchangeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ExchangeRefusalTest : public SignInTest, public ::testing::WithParamInterface<ExchangeCase>
 {
 };
@@ -155,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"serverErrorNotJson", json(500, "<html>"), AccountError::http(500, std::nullopt)},
         ExchangeCase{"rateLimited", json(429, R"({"code":"RATE_LIMITED"})"),
                      AccountError::http(429, QStringLiteral("RATE_LIMITED"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(SignInTest, NoReplyIsTheTransportsFailure)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/app/AppVersion.h"
+#include "RowName.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ struct VersionCase
     QString expectedFullName;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AppVersionFromInfo : public ::testing::TestWithParam<VersionCase>
 {
@@ -39,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"trailingLineBreak", {{"CFBundleShortVersionString", "1.4.0\n"}}, "Tovrik 1.4.0"},
         VersionCase{
             "numberIsNotText", {{"CFBundleDisplayName", 42}, {"CFBundleShortVersionString", 3}}, "Tovrik ?"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(InfoDictionary, OnlyTextValuesCount)
 {

@@ -69,7 +69,7 @@ TEST(CoreStrings, TableListsTheCoreTextsWithTheirComments)
         {"Double-tap left Shift to translate it", "A tour step's title, it: the practice text"},
         {"Hold left Shift for half a second, then let go", "A tour step's title"},
         {"Welcome to Tovrik", "The welcome tour's first screen: its heading, and what a screen reader hears"},
-        {"Step %1 of 4. %2", "VoiceOver, a tour step's number and title"},
+        {"Step %1 of 4. %2", "Screen reader, a tour step's number and title"},
         {"Allow Accessibility", "A screen reader, when the tour's accessibility screen is shown"},
         {"Sign in to Tovrik", "A screen reader, when the tour's sign-in screen is shown"},
         {"That's the tour", "A screen reader, when the tour's last screen is shown"},

@@ -1,4 +1,5 @@
 #include "TovrikCore/appearance/Lining.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,7 @@ struct StoredCase
     Lining expected;
 };
 
-void PrintTo(const StoredCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LiningFromStoredValue : public ::testing::TestWithParam<StoredCase>
 {
@@ -59,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiningFromStoredValue,
                                            StoredCase{"padded", QString(" cobalt"), Lining::navy},
                                            StoredCase{"empty", QString(""), Lining::navy},
                                            StoredCase{"absent", std::nullopt, Lining::navy}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // The chip paints with these; each row is checked against the colour the designers gave for it.
 TEST(Lining, ColourForEachScheme)
@@ -70,10 +68,15 @@ TEST(Lining, ColourForEachScheme)
         std::uint32_t dark;
         std::uint32_t light;
     } rows[] = {
-        {Lining::navy, 0x9fb3e0, 0x22355e},        {Lining::cobalt, 0x8ea4ff, 0x2346d6},
-        {Lining::black, 0xf2f2f2, 0x161616},       {Lining::oxblood, 0xeba3af, 0x7a1f2e},
-        {Lining::racingGreen, 0x8fd1b4, 0x1f5c44}, {Lining::bengal, 0x9cb8ee, 0x2e5aac},
+        // clang-format off
+        {Lining::navy, 0x9fb3e0, 0x22355e},
+        {Lining::cobalt, 0x8ea4ff, 0x2346d6},
+        {Lining::black, 0xf2f2f2, 0x161616},
+        {Lining::oxblood, 0xeba3af, 0x7a1f2e},
+        {Lining::racingGreen, 0x8fd1b4, 0x1f5c44},
+        {Lining::bengal, 0x9cb8ee, 0x2e5aac},
         {Lining::tone, 0xf2f2f2, 0x1d1d1f},
+        // clang-format on
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.lining.rawValue().toStdString());

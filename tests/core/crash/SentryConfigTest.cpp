@@ -1,4 +1,5 @@
 #include "TovrikCore/crash/SentryConfig.h"
+#include "RowName.h"
 #include "TovrikCore/crash/IcuRegex.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ struct DsnCase
     std::optional<QString> accepted; // the URL's text when accepted
 };
 
-void PrintTo(const DsnCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class DsnCheck : public ::testing::TestWithParam<DsnCase>
 {
@@ -38,38 +36,36 @@ TEST_P(DsnCheck, AcceptsOnlyHttpsKeysIntoTheIngestDomain)
     EXPECT_EQ(url->toString(), *GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DsnCheck,
-    ::testing::Values(
-        DsnCase{"plain", withDomain("https://abc123@o1.DOMAIN/42"),
-                withDomain("https://abc123@o1.DOMAIN/42")},
-        DsnCase{"trimmed", withDomain("  https://abc@o1.DOMAIN/42\n"),
-                withDomain("https://abc@o1.DOMAIN/42")},
-        DsnCase{"capitals",
-                withDomain("HTTPS://abc@o1.DOMAIN/42")
-                    .replace(SentryConfig::ingestDomain(), SentryConfig::ingestDomain().toUpper()),
-                withDomain("https://abc@o1.DOMAIN/42")},
-        DsnCase{"domainItself", withDomain("https://abc@DOMAIN/7"), withDomain("https://abc@DOMAIN/7")},
-        DsnCase{"severalLabels", withDomain("https://abc@a-1.b.DOMAIN/7"),
-                withDomain("https://abc@a-1.b.DOMAIN/7")},
-        DsnCase{"http", withDomain("http://abc@o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"keyWithSecret", withDomain("https://abc:def@o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"keyWithDot", withDomain("https://ab.c@o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"keyWithHyphen", withDomain("https://ab-c@o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"keyWithUnderscore", withDomain("https://ab_c@o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"noKey", withDomain("https://o1.DOMAIN/42"), std::nullopt},
-        DsnCase{"endsInTheLettersOnly", withDomain("https://abc@evilDOMAIN/42"), std::nullopt},
-        DsnCase{"hostContinues", withDomain("https://abc@o1.DOMAIN.evil.example/42"), std::nullopt},
-        DsnCase{"port", withDomain("https://abc@o1.DOMAIN:443/42"), std::nullopt},
-        DsnCase{"secondSegment", withDomain("https://abc@o1.DOMAIN/42/7"), std::nullopt},
-        DsnCase{"projectNotNumeric", withDomain("https://abc@o1.DOMAIN/abc"), std::nullopt},
-        DsnCase{"trailingSlash", withDomain("https://abc@o1.DOMAIN/42/"), std::nullopt},
-        DsnCase{"query", withDomain("https://abc@o1.DOMAIN/42?x=1"), std::nullopt},
-        DsnCase{"fragment", withDomain("https://abc@o1.DOMAIN/42#x"), std::nullopt},
-        DsnCase{"lineBreakInside", withDomain("https://abc@o1.DOMAIN/4\n2"), std::nullopt},
-        DsnCase{"absent", std::nullopt, std::nullopt}, DsnCase{"empty", QString(), std::nullopt},
-        DsnCase{"blank", QStringLiteral(" \t\n"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+const DsnCase kDsns[] = {
+    {"plain", withDomain("https://abc123@o1.DOMAIN/42"), withDomain("https://abc123@o1.DOMAIN/42")},
+    {"trimmed", withDomain("  https://abc@o1.DOMAIN/42\n"), withDomain("https://abc@o1.DOMAIN/42")},
+    {"capitals",
+     withDomain("HTTPS://abc@o1.DOMAIN/42")
+         .replace(SentryConfig::ingestDomain(), SentryConfig::ingestDomain().toUpper()),
+     withDomain("https://abc@o1.DOMAIN/42")},
+    {"domainItself", withDomain("https://abc@DOMAIN/7"), withDomain("https://abc@DOMAIN/7")},
+    {"severalLabels", withDomain("https://abc@a-1.b.DOMAIN/7"), withDomain("https://abc@a-1.b.DOMAIN/7")},
+    {"http", withDomain("http://abc@o1.DOMAIN/42"), std::nullopt},
+    {"keyWithSecret", withDomain("https://abc:def@o1.DOMAIN/42"), std::nullopt},
+    {"keyWithDot", withDomain("https://ab.c@o1.DOMAIN/42"), std::nullopt},
+    {"keyWithHyphen", withDomain("https://ab-c@o1.DOMAIN/42"), std::nullopt},
+    {"keyWithUnderscore", withDomain("https://ab_c@o1.DOMAIN/42"), std::nullopt},
+    {"noKey", withDomain("https://o1.DOMAIN/42"), std::nullopt},
+    {"endsInTheLettersOnly", withDomain("https://abc@evilDOMAIN/42"), std::nullopt},
+    {"hostContinues", withDomain("https://abc@o1.DOMAIN.evil.example/42"), std::nullopt},
+    {"port", withDomain("https://abc@o1.DOMAIN:443/42"), std::nullopt},
+    {"secondSegment", withDomain("https://abc@o1.DOMAIN/42/7"), std::nullopt},
+    {"projectNotNumeric", withDomain("https://abc@o1.DOMAIN/abc"), std::nullopt},
+    {"trailingSlash", withDomain("https://abc@o1.DOMAIN/42/"), std::nullopt},
+    {"query", withDomain("https://abc@o1.DOMAIN/42?x=1"), std::nullopt},
+    {"fragment", withDomain("https://abc@o1.DOMAIN/42#x"), std::nullopt},
+    {"lineBreakInside", withDomain("https://abc@o1.DOMAIN/4\n2"), std::nullopt},
+    {"absent", std::nullopt, std::nullopt},
+    {"empty", QString(), std::nullopt},
+    {"blank", QStringLiteral(" \t\n"), std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DsnCheck, ::testing::ValuesIn(kDsns), RowName());
 
 TEST(DsnPattern, EveryMetacharacterOfTheDomainMatchesOnlyItself)
 {

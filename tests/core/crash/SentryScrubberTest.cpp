@@ -1,4 +1,5 @@
 #include "TovrikCore/crash/SentryScrubber.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ struct ScrubCase
     QString expected;
 };
 
-void PrintTo(const ScrubCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class TextScrubbing : public ::testing::TestWithParam<ScrubCase>
 {
@@ -27,49 +25,45 @@ TEST_P(TextScrubbing, RedactsCredentialsAddressesAndUserFolders)
     EXPECT_EQ(SentryScrubber::scrub(GetParam().input).toStdString(), GetParam().expected.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextScrubbing,
-    ::testing::Values(
-        ScrubCase{"bearerHeader", "Authorization: bearer \t abc.DEF_~+/=-1",
-                  "Authorization: Bearer <redacted>"},
-        ScrubCase{"bearerInsideAWordStays", "xBearer abc", "xBearer abc"},
-        ScrubCase{"bearerWebTokenTakenWholeByTheFirstRule", "Bearer eyJa.eyJb.sig", "Bearer <redacted>"},
-        ScrubCase{"webTokenInText", "got eyJhbGci.eyJzdWIi.c2lnbmF0dXJl-_x here", "got <redacted> here"},
-        ScrubCase{"webTokenInsideAWord", "abceyJa.b.c", "abc<redacted>"},
-        ScrubCase{"queryCodeAndState", "tovrik://auth/callback?code=a1b2&state=xyz#frag",
-                  "tovrik://auth/callback?code=<redacted>&state=<redacted>#frag"},
-        ScrubCase{"queryWebTokenLeftAsTheSecondRuleWroteIt", "?access_token=eyJa.b.c&x=1",
-                  "?access_token=<redacted>&x=1"},
-        ScrubCase{"parameterAtTheStart", "token=abc", "token=<redacted>"},
-        ScrubCase{"longerNamesAreNotTouched", "mytoken=1&my_token=2&a-token=3",
-                  "mytoken=1&my_token=2&a-token=3"},
-        ScrubCase{"nameCaseKept", "?Code=1", "?Code=<redacted>"},
-        ScrubCase{"verifierTakenWhole", "&code_verifier=abc", "&code_verifier=<redacted>"},
-        ScrubCase{"emptyValueStays", "?token=&x=1", "?token=&x=1"},
-        ScrubCase{"quotedValueStays", "token=\"abc\"", "token=\"abc\""},
-        ScrubCase{"email", "mail someone.else+tag@example.co.uk today", "mail <redacted> today"},
-        ScrubCase{"atWithoutDomainStays", "user@localhost", "user@localhost"},
-        ScrubCase{"macHome", "/Users/someone/Library/Logs/app.log", "/Users/<redacted>/Library/Logs/app.log"},
-        ScrubCase{"macShared", "/Users/Shared/x", "/Users/<redacted>/x"},
-        ScrubCase{"macFileUrl", "file:///Users/someone/a.txt", "file:///Users/<redacted>/a.txt"},
-        ScrubCase{"macSpaceInNameBeforeSlash", "/Users/some one/x", "/Users/<redacted>/x"},
-        ScrubCase{"macSpaceInNameAtTheEnd", "/Users/some one", "/Users/<redacted> one"},
-        ScrubCase{"macLowerCase", "/users/someone", "/Users/<redacted>"},
-        ScrubCase{"linuxHome", "/home/someone/.cache/app.tovrik.Tovrik/crash",
-                  "/home/<redacted>/.cache/app.tovrik.Tovrik/crash"},
-        ScrubCase{"linuxHomeAtTheEnd", "cwd=/home/someone", "cwd=/home/<redacted>"},
-        ScrubCase{"linuxSpaceInNameBeforeSlash", "/home/some one/x.so", "/home/<redacted>/x.so"},
-        ScrubCase{"linuxFileUrl", "file:///home/someone/a.txt", "file:///home/<redacted>/a.txt"},
-        ScrubCase{"linuxOtherFoldersStay", "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6",
-                  "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"},
-        ScrubCase{"windowsBackslashes", R"(C:\Users\someone\AppData\x.dll)",
-                  R"(C:\Users\<redacted>\AppData\x.dll)"},
-        ScrubCase{"windowsForwardSlashesRewrittenByTheLaterRule", "c:/users/someone/x",
-                  R"(c:\Users\<redacted>\x)"},
-        ScrubCase{"windowsAtTheEnd", R"(C:\Users\someone)", R"(C:\Users\<redacted>)"},
-        ScrubCase{"emailInAHomePath", "/home/a@b.io/x", "/home/<redacted>/x"}, ScrubCase{"empty", "", ""},
-        ScrubCase{"nothingToDo", "SIGSEGV in main", "SIGSEGV in main"}),
-    [](const auto &info) { return std::string(info.param.name); });
+const ScrubCase kTexts[] = {
+    {"bearerHeader", "Authorization: bearer \t abc.DEF_~+/=-1", "Authorization: Bearer <redacted>"},
+    {"bearerInsideAWordStays", "xBearer abc", "xBearer abc"},
+    {"bearerWebTokenTakenWholeByTheFirstRule", "Bearer eyJa.eyJb.sig", "Bearer <redacted>"},
+    {"webTokenInText", "got eyJhbGci.eyJzdWIi.c2lnbmF0dXJl-_x here", "got <redacted> here"},
+    {"webTokenInsideAWord", "abceyJa.b.c", "abc<redacted>"},
+    {"queryCodeAndState", "tovrik://auth/callback?code=a1b2&state=xyz#frag",
+     "tovrik://auth/callback?code=<redacted>&state=<redacted>#frag"},
+    {"queryWebTokenLeftAsTheSecondRuleWroteIt", "?access_token=eyJa.b.c&x=1", "?access_token=<redacted>&x=1"},
+    {"parameterAtTheStart", "token=abc", "token=<redacted>"},
+    {"longerNamesAreNotTouched", "mytoken=1&my_token=2&a-token=3", "mytoken=1&my_token=2&a-token=3"},
+    {"nameCaseKept", "?Code=1", "?Code=<redacted>"},
+    {"verifierTakenWhole", "&code_verifier=abc", "&code_verifier=<redacted>"},
+    {"emptyValueStays", "?token=&x=1", "?token=&x=1"},
+    {"quotedValueStays", "token=\"abc\"", "token=\"abc\""},
+    {"email", "mail someone.else+tag@example.co.uk today", "mail <redacted> today"},
+    {"atWithoutDomainStays", "user@localhost", "user@localhost"},
+    {"macHome", "/Users/someone/Library/Logs/app.log", "/Users/<redacted>/Library/Logs/app.log"},
+    {"macShared", "/Users/Shared/x", "/Users/<redacted>/x"},
+    {"macFileUrl", "file:///Users/someone/a.txt", "file:///Users/<redacted>/a.txt"},
+    {"macSpaceInNameBeforeSlash", "/Users/some one/x", "/Users/<redacted>/x"},
+    {"macSpaceInNameAtTheEnd", "/Users/some one", "/Users/<redacted> one"},
+    {"macLowerCase", "/users/someone", "/Users/<redacted>"},
+    {"linuxHome", "/home/someone/.cache/app.tovrik.Tovrik/crash",
+     "/home/<redacted>/.cache/app.tovrik.Tovrik/crash"},
+    {"linuxHomeAtTheEnd", "cwd=/home/someone", "cwd=/home/<redacted>"},
+    {"linuxSpaceInNameBeforeSlash", "/home/some one/x.so", "/home/<redacted>/x.so"},
+    {"linuxFileUrl", "file:///home/someone/a.txt", "file:///home/<redacted>/a.txt"},
+    {"linuxOtherFoldersStay", "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6",
+     "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"},
+    {"windowsBackslashes", R"(C:\Users\someone\AppData\x.dll)", R"(C:\Users\<redacted>\AppData\x.dll)"},
+    {"windowsForwardSlashesRewrittenByTheLaterRule", "c:/users/someone/x", R"(c:\Users\<redacted>\x)"},
+    {"windowsAtTheEnd", R"(C:\Users\someone)", R"(C:\Users\<redacted>)"},
+    {"emailInAHomePath", "/home/a@b.io/x", "/home/<redacted>/x"},
+    {"empty", "", ""},
+    {"nothingToDo", "SIGSEGV in main", "SIGSEGV in main"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextScrubbing, ::testing::ValuesIn(kTexts), RowName());
 
 TEST(ScrubberRules, RunInTheirFixedOrder)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/gesture/TriggerGestureDetector.h"
+#include "RowName.h"
 #include "TovrikCore/gesture/ShiftKey.h"
 
 #include <gtest/gtest.h>
@@ -122,10 +123,7 @@ struct Case
     std::optional<double> nextTickAfter = std::nullopt;
 };
 
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class GestureSequences : public ::testing::TestWithParam<Case>
 {
@@ -200,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                            true,
                            {down(R, 0.0), down(L, 0.6)},
                            {{0.5, armedR}, {0.6, disarmed}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     WithExplicitTicks, GestureSequences,
@@ -223,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"armedAwaitsExpiry", false, {down(R, 4.0), tickAt(4.5)}, {{4.5, armedR}}, 6.0},
         Case{"expiredHasNoDeadline", false, {down(R, 4.0), tickAt(6.0)}, {}, std::nullopt},
         Case{"waitingForSecondTapHasNoDeadline", false, {down(R, 4.0), up(R, 4.1)}, {}, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(TriggerGestureDetector, ExpiredPressKeepsThePendingFirstTapUntilReleased)
 {
@@ -281,11 +279,6 @@ struct EventCase
     Input expected;
 };
 
-void PrintTo(const EventCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class InputFromEvent : public ::testing::TestWithParam<EventCase>
 {
 };
@@ -314,6 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"commandKeyItself", flagsChanged, 55, 0x100108, Input::interrupt()},
         EventCase{"otherEventOfAShiftKeyCode", Input::EventKind::other, 60, ShiftKey::flags(R),
                   Input::interrupt()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/LanguagePair.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,7 @@ struct PairCase
     QString secondary;
 };
 
-void PrintTo(const PairCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LanguagePairAtStart : public ::testing::TestWithParam<PairCase>
 {
@@ -57,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"savedWins", "it", "ja", {"de"}, "it", "ja"},
         PairCase{"unsupportedSavedCountsAsAbsent", "sr", "eu", {"de"}, "de", "en-US"},
         PairCase{"savedSecondaryEqualToPrimary", "pt", "pt-BR", {}, "pt-BR", "en-US"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(LanguagePair, SavedSecondaryEqualToPrimaryStaysSaved)
 {
@@ -73,11 +71,6 @@ struct PickCase
     const char *picked;
     LanguagePair after;
 };
-
-void PrintTo(const PickCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LanguagePairPick : public ::testing::TestWithParam<PickCase>
 {
@@ -109,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "en-US",
                  {lang("fr"), lang("en-US"), lang("fr"), lang("en-US")}},
         PickCase{"secondaryOther", false, "ja", {std::nullopt, lang("ja"), lang("en-US"), lang("ja")}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(LanguagePair, SavedSecondarySurvivesAPrimaryThatDiffers)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/Language.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ struct CodeCase
     std::optional<QString> code;
 };
 
-void PrintTo(const CodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class SupportedCode : public ::testing::TestWithParam<CodeCase>
 {
@@ -26,23 +24,32 @@ TEST_P(SupportedCode, NormalisesAnyIdentifier)
     EXPECT_EQ(Language::fromIdentifier(GetParam().identifier).has_value(), GetParam().code.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SupportedCode,
-    ::testing::Values(
-        CodeCase{"englishAlone", "en", "en-US"}, CodeCase{"englishAustralia", "en-AU", "en-US"},
-        CodeCase{"englishBritain", "en-GB", "en-GB"}, CodeCase{"posixEnglishUS", "en_US", "en-US"},
-        CodeCase{"posixEnglishBritain", "en_GB", "en-GB"}, CodeCase{"portugueseAlone", "pt", "pt-BR"},
-        CodeCase{"portugueseAngola", "pt-AO", "pt-PT"}, CodeCase{"portuguesePortugal", "pt_PT", "pt-PT"},
-        CodeCase{"frenchCanada", "fr-CA", "fr"},
-        CodeCase{"chineseTraditionalTaiwan", "zh-Hant-TW", "zh-Hant"},
-        CodeCase{"chineseTaiwanNoScript", "zh-TW", "zh-Hant"},
-        CodeCase{"posixChineseTaiwan", "zh_TW", "zh-Hant"},
-        CodeCase{"chineseChinaNoScript", "zh-CN", "zh-Hans"}, CodeCase{"chineseHongKong", "zh-HK", "zh-Hant"},
-        CodeCase{"chineseSimplifiedExplicit", "zh-Hans", "zh-Hans"}, CodeCase{"norwegian", "no", "nb"},
-        CodeCase{"bokmalNorway", "nb-NO", "nb"}, CodeCase{"oddCase", "DE-de", "de"},
-        CodeCase{"serbian", "sr", std::nullopt}, CodeCase{"basque", "eu", std::nullopt},
-        CodeCase{"empty", "", std::nullopt}, CodeCase{"notATag", "not a language!", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+const CodeCase kCodes[] = {
+    {"englishAlone", "en", "en-US"},
+    {"englishAustralia", "en-AU", "en-US"},
+    {"englishBritain", "en-GB", "en-GB"},
+    {"posixEnglishUS", "en_US", "en-US"},
+    {"posixEnglishBritain", "en_GB", "en-GB"},
+    {"portugueseAlone", "pt", "pt-BR"},
+    {"portugueseAngola", "pt-AO", "pt-PT"},
+    {"portuguesePortugal", "pt_PT", "pt-PT"},
+    {"frenchCanada", "fr-CA", "fr"},
+    {"chineseTraditionalTaiwan", "zh-Hant-TW", "zh-Hant"},
+    {"chineseTaiwanNoScript", "zh-TW", "zh-Hant"},
+    {"posixChineseTaiwan", "zh_TW", "zh-Hant"},
+    {"chineseChinaNoScript", "zh-CN", "zh-Hans"},
+    {"chineseHongKong", "zh-HK", "zh-Hant"},
+    {"chineseSimplifiedExplicit", "zh-Hans", "zh-Hans"},
+    {"norwegian", "no", "nb"},
+    {"bokmalNorway", "nb-NO", "nb"},
+    {"oddCase", "DE-de", "de"},
+    {"serbian", "sr", std::nullopt},
+    {"basque", "eu", std::nullopt},
+    {"empty", "", std::nullopt},
+    {"notATag", "not a language!", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SupportedCode, ::testing::ValuesIn(kCodes), RowName());
 
 TEST(Language, SupportedListsAreFixed)
 {

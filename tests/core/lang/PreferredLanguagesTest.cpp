@@ -1,4 +1,5 @@
 #include "TovrikCore/lang/PreferredLanguages.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ struct TagCase
     QString tag;
 };
 
-void PrintTo(const TagCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class PosixLocaleName : public ::testing::TestWithParam<TagCase>
 {
@@ -25,17 +23,23 @@ TEST_P(PosixLocaleName, BecomesAHeaderSafeTag)
     EXPECT_EQ(languageTag(GetParam().posix), GetParam().tag);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PosixLocaleName,
-    ::testing::Values(TagCase{"plain", "de", "de"}, TagCase{"territory", "en_US", "en-US"},
-                      TagCase{"codeset", "pt_BR.UTF-8", "pt-BR"}, TagCase{"modifier", "de_DE@euro", "de-DE"},
-                      TagCase{"codesetAndModifier", "ca_ES.UTF-8@valencia", "ca-ES"},
-                      TagCase{"chineseTaiwan", "zh_TW", "zh-TW"}, TagCase{"oddCase", "PT_br", "pt-BR"},
-                      TagCase{"cLocale", "C", ""}, TagCase{"cUtf8", "C.UTF-8", ""},
-                      TagCase{"posix", "POSIX", ""}, TagCase{"empty", "", ""},
-                      TagCase{"headerInjection", "en\r\nX-Evil: 1", "enx-evil1"},
-                      TagCase{"punctuationOnly", ";,=", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+const TagCase kLocaleNames[] = {
+    {"plain", "de", "de"},
+    {"territory", "en_US", "en-US"},
+    {"codeset", "pt_BR.UTF-8", "pt-BR"},
+    {"modifier", "de_DE@euro", "de-DE"},
+    {"codesetAndModifier", "ca_ES.UTF-8@valencia", "ca-ES"},
+    {"chineseTaiwan", "zh_TW", "zh-TW"},
+    {"oddCase", "PT_br", "pt-BR"},
+    {"cLocale", "C", ""},
+    {"cUtf8", "C.UTF-8", ""},
+    {"posix", "POSIX", ""},
+    {"empty", "", ""},
+    {"headerInjection", "en\r\nX-Evil: 1", "enx-evil1"},
+    {"punctuationOnly", ";,=", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PosixLocaleName, ::testing::ValuesIn(kLocaleNames), RowName());
 
 TEST(PreferredLanguages, LanguageListFirstThenTheLocaleVariables)
 {

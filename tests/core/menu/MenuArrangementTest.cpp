@@ -1,4 +1,5 @@
 #include "TovrikCore/menu/MenuArrangement.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +74,7 @@ struct DragCase
     List expected;
 };
 
-void PrintTo(const DragCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MenuArrangementDrag : public ::testing::TestWithParam<DragCase>
 {
@@ -99,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"onlyInvalidSources", {7}, 0, five},
                       DragCase{"destinationPastTheEnd", {0}, 6, five},
                       DragCase{"negativeDestination", {0}, -1, five}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

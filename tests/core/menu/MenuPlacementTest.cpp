@@ -1,4 +1,5 @@
 #include "TovrikCore/menu/MenuPlacement.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ struct PlacementCase
     bool above;
 };
 
-void PrintTo(const PlacementCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MenuPlacementOrigin : public ::testing::TestWithParam<PlacementCase>
 {
@@ -46,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuPlacementOrigin,
                                            PlacementCase{"fitsNowhereMoreBelow", 200, 146, 100, false},
                                            PlacementCase{"fitsNowhereMoreAbove", 500, 146, 300, true},
                                            PlacementCase{"fitsNowhereEqualRoom", 500, 146, 146, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(MenuPlacement, XIsNeverClamped)
 {

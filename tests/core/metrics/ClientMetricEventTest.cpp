@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 #include "TovrikCore/model/Rewrite.h"
@@ -16,10 +17,7 @@ struct DurationCase
     qint64 expectedMs;
 };
 
-void PrintTo(const DurationCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RewriteDuration : public ::testing::TestWithParam<DurationCase>
 {
@@ -32,14 +30,21 @@ TEST_P(RewriteDuration, IsTruncatedToMillisecondsAndClamped)
                                         GetParam().expectedMs}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RewriteDuration,
-    ::testing::Values(DurationCase{"underOneMs", 400us, 0}, DurationCase{"oneMs", 1ms, 1},
-                      DurationCase{"fractionTruncated", 1900us, 1},
-                      DurationCase{"justUnderTenMinutes", 599999600us, 599999},
-                      DurationCase{"tenMinutes", 600s, 600000}, DurationCase{"twoHours", 2h, 600000},
-                      DurationCase{"negative", -1500ms, 0}, DurationCase{"negativeUnderOneMs", -400us, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+// Short rows: clang-format would pack them into columns.
+// clang-format off
+const DurationCase kDurations[] = {
+    {"underOneMs", 400us, 0},
+    {"oneMs", 1ms, 1},
+    {"fractionTruncated", 1900us, 1},
+    {"justUnderTenMinutes", 599999600us, 599999},
+    {"tenMinutes", 600s, 600000},
+    {"twoHours", 2h, 600000},
+    {"negative", -1500ms, 0},
+    {"negativeUnderOneMs", -400us, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteDuration, ::testing::ValuesIn(kDurations), RowName());
 
 TEST(MetricEnumerations, RawValuesRoundTripInDeclaredOrder)
 {
@@ -72,11 +77,6 @@ struct AppVersionCase
     std::optional<QString> expected;
 };
 
-void PrintTo(const AppVersionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AppVersionRule : public ::testing::TestWithParam<AppVersionCase>
 {
 };
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         AppVersionCase{"thirtyThreeCharacters", "1.0.0-" + QString(27, u'a'), std::nullopt},
         AppVersionCase{"longBuildPartCutFirst", "1.0.0+" + QString(40, u'a'), "1.0.0"},
         AppVersionCase{"empty", "", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(OsVersionRule, JoinsOneToFourNonNegativeNumbers)
 {

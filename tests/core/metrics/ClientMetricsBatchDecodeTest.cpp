@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "TovrikCore/metrics/ClientMetricsBatch.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,7 @@ struct DecodeCase
     QStringList codingPath = {};
 };
 
-void PrintTo(const DecodeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class BatchDecoding : public ::testing::TestWithParam<DecodeCase>
 {
@@ -112,6 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Kind::typeMismatch},
         DecodeCase{"notAnObject", "[1]", Kind::typeMismatch},
         DecodeCase{"notJson", "platform:linux", Kind::dataCorrupted}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

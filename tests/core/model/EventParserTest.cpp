@@ -1,4 +1,5 @@
 #include "TovrikCore/model/EventParser.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,7 @@ struct StreamCase
     std::vector<QString> events;
 };
 
-void PrintTo(const StreamCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class EventParserStream : public ::testing::TestWithParam<StreamCase>
 {
@@ -68,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"valueKeepsLaterColons", {"data: a: b"}, {"end message=a: b"}},
         StreamCase{"nameTakenFromTheLastEventField", {"event: a", "event: b", "data: x"}, {"end b=x"}},
         StreamCase{"nothingAtAll", {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(EventParser, SplitField)
 {

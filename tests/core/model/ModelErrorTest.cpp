@@ -1,4 +1,5 @@
 #include "TovrikCore/model/ModelError.h"
+#include "RowName.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -14,10 +15,7 @@ struct MappingCase
     ModelError expected;
 };
 
-void PrintTo(const MappingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ModelErrorMapping : public ::testing::TestWithParam<MappingCase>
 {
@@ -50,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"emptyIsNotACode", 200, "empty", ModelError::http(200, "empty")},
         MappingCase{"truncatedIsNotACode", 200, "truncated", ModelError::http(200, "truncated")},
         MappingCase{"signedOutIsNotACode", 401, "signedOut", ModelError::http(401, "signedOut")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ModelError, EqualityLooksAtTheHttpPayload)
 {

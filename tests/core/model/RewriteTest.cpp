@@ -1,4 +1,5 @@
 #include "TovrikCore/model/Rewrite.h"
+#include "RowName.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ struct CleanCase
     QString expected;
 };
 
-void PrintTo(const CleanCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class CleanReply : public ::testing::TestWithParam<CleanCase>
 {
@@ -41,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"selectionOnlyBeganWithTag", "<text>x</text>", "<text>x", "x"},
                       CleanCase{"innerPartTrimmed", "<text>  a b \n</text>", "a", "a b"},
                       CleanCase{"tagCarryingAMark", "<text>x</text>\u0301", "x", "<text>x</text>\u0301"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Fences, CleanReply,
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"emptyFencedBlock", "```\n```", "x", ""},
                       CleanCase{"selectionBeganWithFence", "```\nx\n```", "```x", "```\nx\n```"},
                       CleanCase{"bodyKeepsInnerLines", "```\na\n\nb\n```", "a b", "a\n\nb"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Quotes, CleanReply,
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"straightInsideGuillemetsStay", "\u00AB\"Hi\"\u00BB", "hi", "\"Hi\""},
                       CleanCase{"quoteCarryingAMarkStays", "\"Hi\"\u0301", "hi", "\"Hi\"\u0301"},
                       CleanCase{"tagsThenQuotes", "<text>\"Hi\"</text>", "hi", "Hi"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     WhiteSpace, CleanReply,
@@ -80,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"allWhiteSelectionCountsOnce", "Hi", " \n", " \nHi"},
                       CleanCase{"emptyReply", "   ", " x ", "  "},
                       CleanCase{"markOnASpaceIsNotWhiteSpace", "Hi", " \u0301hi", "Hi"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(RewriteStyle, RawValues)
 {

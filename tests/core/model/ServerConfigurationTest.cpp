@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ struct ConfigurationCase
     QString token = {}; // the developer token, for Expect::token
 };
 
-void PrintTo(const ConfigurationCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerConfiguration : public ::testing::TestWithParam<ConfigurationCase>
 {
@@ -120,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             "loopbackLookalike", {{"TovrikServerURL", "http://127.0.0.1.model.example/"}}, Expect::none},
         ConfigurationCase{"otherScheme", {{"TovrikServerURL", "ftp://model.example/"}}, Expect::none},
         ConfigurationCase{"schemeWithoutHost", {{"TovrikServerURL", "localhost:8484"}}, Expect::none}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ServerConfiguration, AccountsCompareByIdentity)
 {

@@ -1,5 +1,6 @@
 // The client against the real stand-in server over loopback.
 #include "../net/ServerProcess.h"
+#include "RowName.h"
 #include "ScriptedTransport.h"
 
 #include <QCoroTask>
@@ -77,10 +78,7 @@ struct FaultCase
     ModelError expected;
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerModelFault : public ServerModelAgainstServer, public ::testing::WithParamInterface<FaultCase>
 {
@@ -105,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"waitlistedCode", "status=403:waitlisted", ModelError::waitlisted()},
                       FaultCase{"otherCode", "status=500:boom", ModelError::http(500, QString("boom"))},
                       FaultCase{"tokenRefusedOnce", "unauthorized-once", ModelError::refused()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ServerModelAgainstServer, StallTimesOutAndDropFails)
 {

@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "ScriptedTransport.h"
 
 #include "TovrikCore/runtime/VirtualScheduler.h"
@@ -80,10 +81,7 @@ struct ReplyCase
     Outcome expected;
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ServerModelReply : public ::testing::TestWithParam<ReplyCase>
 {
@@ -176,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{
             "codeNotText", {500, {R"({"error":{"code":5}})"}}, errorOf(ModelError::http(500, std::nullopt))},
         ReplyCase{"notHttp", {0, {}}, errorOf(ModelError::http(0, std::nullopt))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ServerModel, StopsReadingAtDone)
 {
@@ -248,11 +246,6 @@ struct BodyCase
     QJsonObject expected;
 };
 
-void PrintTo(const BodyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ServerModelBody : public ::testing::TestWithParam<BodyCase>
 {
 };
@@ -274,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"restyle",
                                Rewrite::restyle(Rewrite::Style::email),
                                {{"kind", "restyle"}, {"style", "email"}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // The account path: access tokens, the one retry after a 401, and the account's failures.
 class ServerModelAccount : public ::testing::Test
@@ -344,11 +337,6 @@ struct AccountFailureCase
     TextModelFailure expected;
 };
 
-void PrintTo(const AccountFailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ServerModelAccountFailure : public ::testing::TestWithParam<AccountFailureCase>
 {
 };
@@ -380,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                           NetworkFailure{QNetworkReply::TimeoutError, "The request timed out."}},
                       AccountFailureCase{"store", AccessTokenError::other("The secret store is locked."),
                                          ServiceFailure{"The secret store is locked."}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // The warm-up: one health request at most every 30 s, a window that rewrites share.
 class ServerModelWarmUp : public ::testing::Test

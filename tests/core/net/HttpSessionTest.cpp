@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "ServerProcess.h"
 
 #include "TovrikCore/net/AcceptLanguage.h"
@@ -227,10 +228,7 @@ struct LanguageCase
     QByteArray expected;
 };
 
-void PrintTo(const LanguageCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class AcceptLanguage : public ::testing::TestWithParam<LanguageCase>
 {
@@ -241,18 +239,19 @@ TEST_P(AcceptLanguage, WeighsTheTagsInOrder)
     EXPECT_EQ(acceptLanguageHeader(GetParam().languages), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AcceptLanguage,
-    ::testing::Values(
-        LanguageCase{"three", {"en-GB", "fr-FR", "de"}, "en-GB, fr-FR;q=0.9, de;q=0.8"},
-        LanguageCase{"none", {}, "en"}, LanguageCase{"one", {"pt-BR"}, "pt-BR"},
-        LanguageCase{"nine",
-                     {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
-                     "a, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5, g;q=0.4, h;q=0.3, i;q=0.2"},
-        LanguageCase{"tenthLeftOut",
-                     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
-                     "a, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5, g;q=0.4, h;q=0.3, i;q=0.2"},
-        LanguageCase{"notNormalised", {"EN_us", "x"}, "EN_us, x;q=0.9"}),
-    [](const auto &info) { return std::string(info.param.name); });
+const LanguageCase kAcceptLanguages[] = {
+    {"three", {"en-GB", "fr-FR", "de"}, "en-GB, fr-FR;q=0.9, de;q=0.8"},
+    {"none", {}, "en"},
+    {"one", {"pt-BR"}, "pt-BR"},
+    {"nine",
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
+     "a, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5, g;q=0.4, h;q=0.3, i;q=0.2"},
+    {"tenthLeftOut",
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+     "a, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5, g;q=0.4, h;q=0.3, i;q=0.2"},
+    {"notNormalised", {"EN_us", "x"}, "EN_us, x;q=0.9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptLanguage, ::testing::ValuesIn(kAcceptLanguages), RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/pasteboard/ChromiumCustomData.h"
+#include "RowName.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -84,10 +85,7 @@ struct MalformedCase
     QByteArray blob;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ChromiumCustomDataMalformed : public ::testing::TestWithParam<MalformedCase>
 {
@@ -110,22 +108,22 @@ QByteArray withoutLastByte(QByteArray blob)
     return blob;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChromiumCustomDataMalformed,
-    ::testing::Values(
-        MalformedCase{"empty", QByteArray()}, MalformedCase{"exactlyFourBytes", QByteArray("\x04\0\0\0", 4)},
-        MalformedCase{"payloadTooSmallForTheCount", Pickle().u32(1).string("a").string("b").blob(3)},
-        MalformedCase{"payloadSizeExceedsTheData", Pickle().u32(1).string("a").string("b").blob(17)},
-        MalformedCase{"payloadSizeHuge", Pickle().u32(1).string("a").string("b").blob(0xFFFFFFFF)},
-        MalformedCase{"noPairs", Pickle().u32(0).blob()},
-        MalformedCase{"secondValuePaddingOneBytePastThePickle",
-                      twoPairs().blob(quint32(twoPairs().blob().size() - 4 - 1))},
-        MalformedCase{"secondValuePaddingOneBytePastTheData", withoutLastByte(twoPairs().blob())},
-        MalformedCase{"countLargerThanThePairs", Pickle().u32(0xFFFFFFFF).string("a").string("b").blob()},
-        MalformedCase{"lengthOverflowsWhenDoubled", Pickle().u32(1).u32(0x80000000).raw("abcd").blob()},
-        MalformedCase{"lengthPastTheEnd", Pickle().u32(1).u32(0xFFFFFFFF).blob()},
-        MalformedCase{"valueMissing", Pickle().u32(1).string("key").blob()},
-        MalformedCase{"loneSurrogate", Pickle().u32(1).string("k").string(QString(QChar(0xD800))).blob()}),
-    [](const auto &info) { return std::string(info.param.name); });
+const MalformedCase kMalformedData[] = {
+    {"empty", QByteArray()},
+    {"exactlyFourBytes", QByteArray("\x04\0\0\0", 4)},
+    {"payloadTooSmallForTheCount", Pickle().u32(1).string("a").string("b").blob(3)},
+    {"payloadSizeExceedsTheData", Pickle().u32(1).string("a").string("b").blob(17)},
+    {"payloadSizeHuge", Pickle().u32(1).string("a").string("b").blob(0xFFFFFFFF)},
+    {"noPairs", Pickle().u32(0).blob()},
+    {"secondValuePaddingOneBytePastThePickle", twoPairs().blob(quint32(twoPairs().blob().size() - 4 - 1))},
+    {"secondValuePaddingOneBytePastTheData", withoutLastByte(twoPairs().blob())},
+    {"countLargerThanThePairs", Pickle().u32(0xFFFFFFFF).string("a").string("b").blob()},
+    {"lengthOverflowsWhenDoubled", Pickle().u32(1).u32(0x80000000).raw("abcd").blob()},
+    {"lengthPastTheEnd", Pickle().u32(1).u32(0xFFFFFFFF).blob()},
+    {"valueMissing", Pickle().u32(1).string("key").blob()},
+    {"loneSurrogate", Pickle().u32(1).string("k").string(QString(QChar(0xD800))).blob()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChromiumCustomDataMalformed, ::testing::ValuesIn(kMalformedData), RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/pasteboard/ClipboardPutBack.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ struct StepCase
     Landing landing = Landing::unwatched;
 };
 
-void PrintTo(const StepCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class ClipboardPutBackStep : public ::testing::TestWithParam<StepCase>
 {
@@ -65,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"watchedButUnread", std::nullopt, true, 15.0, PutBackStep::leaveResult(), Landing::notYet},
         StepCase{"watchedReadThenReplaced", 10.5, false, 10.5 + 0.5, PutBackStep::wait(10.5 + 8.0),
                  Landing::notYet}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(PutBackStep, WaitsCompareTheirDeadline)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/pasteboard/LineCopy.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ struct LineCopyCase
     bool wholeLine;
 };
 
-void PrintTo(const LineCopyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class LineCopyDetection : public ::testing::TestWithParam<LineCopyCase>
 {
@@ -54,6 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCopyCase{"noEditorData", plain, std::nullopt, false},
                       LineCopyCase{"notEncodable", plain,
                                    QString(QChar(0xDC00)) + R"({"isFromEmptySelection":true})", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/prefs/Preferences.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,10 +108,7 @@ struct ReadCase
     std::function<void(const Preferences &)> check;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class PreferencesRead : public PreferencesFile, public ::testing::WithParamInterface<ReadCase>
 {
@@ -185,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(p.primaryLanguage(), lang("de"));
                      EXPECT_EQ(p.languages().savedPrimary, std::nullopt);
                  }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PreferencesFile, EqualValueIsWrittenAgainWithoutNotifying)
 {
@@ -336,11 +334,6 @@ struct DamagedCase
     QByteArray contents;
 };
 
-void PrintTo(const DamagedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class DamagedPreferencesFile : public PreferencesFile, public ::testing::WithParamInterface<DamagedCase>
 {
 };
@@ -371,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedPreferencesFile,
                          ::testing::Values(DamagedCase{"truncated", R"({"lining": "cob)"},
                                            DamagedCase{"notAnObject", R"(["lining", "cobalt"])"},
                                            DamagedCase{"binary", QByteArray("\x00\xff\xfe lining", 10)}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(PreferencesFile, UnreadablePathIsMovedAsideToo)
 {

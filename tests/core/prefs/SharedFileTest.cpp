@@ -2,6 +2,7 @@
 // (a hand edit, a second copy of the program, a sync tool) writing the same file while the
 // program runs.
 #include "LogCapture.h"
+#include "RowName.h"
 #include "TovrikCore/prefs/Preferences.h"
 
 #include <QDir>
@@ -78,10 +79,7 @@ struct FullDisk
     std::function<void(const QString &folder)> cleanUp;
 };
 
-void PrintTo(const FullDisk &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 rlimit savedFileSize;
 
@@ -178,8 +176,7 @@ TEST_P(FullDiskFile, KeepsTheOldFileSaysWhyAndWritesAgainOnceThereIsRoom)
     EXPECT_EQ(failure.count(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FullDiskFile, ::testing::Values(fileSizeLimit, smallTmpfs),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskFile, ::testing::Values(fileSizeLimit, smallTmpfs), RowName());
 
 // How another program puts its version of the file in place.
 struct OutsideEdit
@@ -187,11 +184,6 @@ struct OutsideEdit
     const char *name;
     const char *shell;
 };
-
-void PrintTo(const OutsideEdit &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EditedFile : public SharedFile, public ::testing::WithParamInterface<OutsideEdit>
 {
@@ -233,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditedFile,
                          ::testing::Values(OutsideEdit{"inPlace", R"(printf '%s' "$2" > "$1")"},
                                            OutsideEdit{"renamedOver",
                                                        R"(printf '%s' "$2" > "$1.new" && mv "$1.new" "$1")"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(SharedFile, OutsideValuesFollowTheReadRulesAndOwnWritesDoNotEchoBack)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/text/JobBook.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,7 @@ struct ShiftCase
     std::optional<TextSpan> afterShift;
 };
 
-void PrintTo(const ShiftCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class JobBookShift : public ::testing::TestWithParam<ShiftCase>
 {
@@ -86,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobBookShift,
                                            ShiftCase{"startsWhereTheEditEndsMoves", {20, 5}, TextSpan{24, 5}},
                                            ShiftCase{"endsWhereTheEditStartsStays", {0, 10}, TextSpan{0, 10}},
                                            ShiftCase{"farAfterMoves", {30, 5}, TextSpan{34, 5}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(JobBook, InvalidatedJobStaysInvalidAndIsRefused)
 {
@@ -128,11 +126,6 @@ struct VerifyCase
     bool mayWrite;
 };
 
-void PrintTo(const VerifyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class JobBookVerify : public ::testing::TestWithParam<VerifyCase>
 {
 };
@@ -160,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"fieldShrankBeforeRange", "One hello there", "One hell", "hello", false},
         VerifyCase{"rangeEndsInsideEmoji", "One hell\U0001F600 there", "One hell\U0001F600 there", "hell",
                    false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(JobBook, BeginInsideASurrogatePairRecordsNoPrefix)
 {

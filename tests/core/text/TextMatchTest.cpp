@@ -1,4 +1,5 @@
 #include "TovrikCore/text/TextMatch.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ struct CountCase
     int count;
 };
 
-void PrintTo(const CountCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class OccurrenceCount : public ::testing::TestWithParam<CountCase>
 {
@@ -35,16 +33,19 @@ TEST_P(OccurrenceCount, CountsUpToTwo)
     EXPECT_EQ(TextMatch::occurrenceCount(GetParam().needle, GetParam().text), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OccurrenceCount,
-    ::testing::Values(CountCase{"overlappingCount", "aa", "aaa", 2}, CountCase{"emptyNeedle", "", "abc", 0},
-                      CountCase{"once", "b", "abc", 1}, CountCase{"absent", "x", "abc", 0},
-                      CountCase{"manyCapped", "a", "aaaaa", 2},
-                      CountCase{"acrossLineEndings", "x\ny", "x\r\ny and x\ry", 2},
-                      // "e" inside "é" (e + combining accent) is not a whole character.
-                      CountCase{"notInsideACharacter", "e", QStringLiteral("cafe\u0301 e"), 1},
-                      CountCase{"caseSensitive", "A", "aaa", 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+const CountCase kCounts[] = {
+    {"overlappingCount", "aa", "aaa", 2},
+    {"emptyNeedle", "", "abc", 0},
+    {"once", "b", "abc", 1},
+    {"absent", "x", "abc", 0},
+    {"manyCapped", "a", "aaaaa", 2},
+    {"acrossLineEndings", "x\ny", "x\r\ny and x\ry", 2},
+    // "e" inside "é" (e + combining accent) is not a whole character.
+    {"notInsideACharacter", "e", QStringLiteral("cafe\u0301 e"), 1},
+    {"caseSensitive", "A", "aaa", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OccurrenceCount, ::testing::ValuesIn(kCounts), RowName());
 
 TEST(TextMatchPasteLanded, FindsTheOccurrenceThatWasReplaced)
 {
@@ -66,11 +67,6 @@ struct SelectionCase
     std::optional<QString> freshText;
     bool same;
 };
-
-void PrintTo(const SelectionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SameSelection : public ::testing::TestWithParam<SelectionCase>
 {
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"noRangeNoText", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     false},
                       SelectionCase{"noStoredRangeTextChanged", std::nullopt, "word", at3, "other", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 struct LandedCase
 {
@@ -108,11 +104,6 @@ struct LandedCase
     std::optional<qint64> after;
     bool landed;
 };
-
-void PrintTo(const LandedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class NewTextLanded : public ::testing::TestWithParam<LandedCase>
 {
@@ -137,6 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LandedCase{"noLengthsOldIsPrefix", "new text", "new", 10, std::nullopt, false},
                       LandedCase{"noLengthsNewIsPrefix", "new text", "new text and more", std::nullopt,
                                  std::nullopt, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TovrikCore/text/TextSpan.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ struct SpanCase
     std::optional<QString> replaced; // the text with the span replaced by "XY"
 };
 
-void PrintTo(const SpanCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class SpanInText : public ::testing::TestWithParam<SpanCase>
 {
@@ -50,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"endsInsideSurrogatePair", emojiText, {0, 2}, std::nullopt, std::nullopt},
                       SpanCase{"endsBeforeCombiningMark", accentText, {0, 2}, std::nullopt, std::nullopt},
                       SpanCase{"letterWithItsMark", accentText, {1, 2}, QStringLiteral("e\u0301"), "cXY!"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 struct AdjustCase
 {
@@ -61,11 +59,6 @@ struct AdjustCase
     TextSpan adjusted;
     std::optional<TextSpan> shifted;
 };
-
-void PrintTo(const AdjustCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class SpanAfterEdit : public ::testing::TestWithParam<AdjustCase>
 {
@@ -88,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdjustCase{"startingAtEditEndMoves", {15, 3}, {10, 5}, 2, {12, 3}, TextSpan{12, 3}},
                       AdjustCase{"endingAtEditStartStays", {5, 5}, {10, 5}, 8, {5, 5}, TextSpan{5, 5}},
                       AdjustCase{"beforeEditStays", {0, 3}, {10, 5}, 0, {0, 3}, TextSpan{0, 3}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(TextReplacement, MeasuresWhatItInserted)
 {

@@ -1,4 +1,5 @@
 #include "TovrikCore/text/TranslationReverts.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,7 @@ struct LifetimeCase
     bool found;
 };
 
-void PrintTo(const LifetimeCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class RevertLifetime : public ::testing::TestWithParam<LifetimeCase>
 {
@@ -89,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RevertLifetime,
                                            LifetimeCase{"justBefore", 599.9, true},
                                            LifetimeCase{"atTheLifetime", 600, false},
                                            LifetimeCase{"later", 3600, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(TranslationReverts, PruneKeepsYoungerEntriesInOrder)
 {

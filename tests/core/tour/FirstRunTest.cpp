@@ -24,10 +24,16 @@ TEST(FirstRun, PlanForEveryLaunch)
         FirstRun::Plan plan;
     };
     const Row rows[] = {
-        {false, true, std::nullopt, {true, false, true}}, {false, false, std::nullopt, {true, false, false}},
-        {true, true, std::nullopt, {false, false, true}}, {true, false, std::nullopt, {false, true, false}},
-        {true, false, true, {true, false, false}},        {true, true, true, {true, false, true}},
-        {false, false, false, {false, true, false}},      {false, true, false, {false, false, true}},
+        // clang-format off
+        {false, true, std::nullopt, {true, false, true}},
+        {false, false, std::nullopt, {true, false, false}},
+        {true, true, std::nullopt, {false, false, true}},
+        {true, false, std::nullopt, {false, true, false}},
+        {true, false, true, {true, false, false}},
+        {true, true, true, {true, false, true}},
+        {false, false, false, {false, true, false}},
+        {false, true, false, {false, false, true}},
+        // clang-format on
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(::testing::Message() << "seen " << row.welcomeSeen << ", trusted " << row.trusted

@@ -191,9 +191,14 @@ TEST(WelcomeDemo, PracticeLanguageAndTranslateTarget)
         const char *target;
     };
     const Row rows[] = {
-        {"en-US", "fr", "en-US", "fr"}, {"fr", "en-US", "fr", "en-US"},
-        {"ja", "fr", "en-US", "ja"},    {"pt-PT", "es", "pt-PT", "es"},
-        {"nl", "de", "nl", "de"},       {"zh-Hant", "en-GB", "en-US", "zh-Hant"},
+        // clang-format off
+        {"en-US", "fr", "en-US", "fr"},
+        {"fr", "en-US", "fr", "en-US"},
+        {"ja", "fr", "en-US", "ja"},
+        {"pt-PT", "es", "pt-PT", "es"},
+        {"nl", "de", "nl", "de"},
+        {"zh-Hant", "en-GB", "en-US", "zh-Hant"},
+        // clang-format on
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.primary);

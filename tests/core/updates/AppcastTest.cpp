@@ -1,4 +1,5 @@
 #include "TovrikCore/updates/Appcast.h"
+#include "RowName.h"
 #include "TovrikCore/updates/UpdateSignature.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,7 @@ struct MalformedCase
     QByteArray xml;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class MalformedFeed : public ::testing::TestWithParam<MalformedCase>
 {
@@ -80,28 +78,30 @@ TEST_P(MalformedFeed, IsAnErrorNotACrash)
         EXPECT_FALSE(items.error().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MalformedFeed,
-    ::testing::Values(
-        MalformedCase{"empty", ""}, MalformedCase{"notXml", "hello"}, MalformedCase{"html", "<html></html>"},
-        MalformedCase{"rssWithoutVersion", "<rss><channel/></rss>"},
-        MalformedCase{"noChannel", "<rss version=\"2.0\"></rss>"},
-        MalformedCase{"unclosed", feed(item(2)).chopped(6)},
-        MalformedCase{"trailingGarbage", feed(item(2)) + "<x>"},
-        MalformedCase{"buildNotANumber", feed(item(2)).replace("<tovrik:version>2<", "<tovrik:version>two<")},
-        MalformedCase{"buildNegative", feed(item(-3))},
-        MalformedCase{"noBuild", feed(item(2)).replace("<tovrik:version>2</tovrik:version>", "")},
-        MalformedCase{"noEnclosure", feed("<item><tovrik:version>2</tovrik:version></item>")},
-        MalformedCase{"lengthMissing", feed(item(2, {}, "a.tar.gz", ""))},
-        MalformedCase{"lengthNotANumber", feed(item(2, {}, "a.tar.gz", "12kB"))},
-        MalformedCase{"lengthHuge", feed(item(2, {}, "a.tar.gz", "99999999999999"))},
-        MalformedCase{"signatureMissing", feed(item(2, {}, "a.tar.gz", "12", ""))},
-        MalformedCase{"signatureShort", feed(item(2, {}, "a.tar.gz", "12", QByteArray(10, 'x').toBase64()))},
-        MalformedCase{"signatureNotBase64", feed(item(2, {}, "a.tar.gz", "12", "!!!!"))},
-        MalformedCase{"plainHttpArchive", feed(item(2, {}, "http://example.com/a.tar.gz"))},
-        MalformedCase{"fileArchive", feed(item(2, {}, "file:///etc/passwd"))},
-        MalformedCase{"oneBadItemAmongGood", feed(item(2) + item(3, {}, "a", "x"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+const MalformedCase kMalformedFeeds[] = {
+    {"empty", ""},
+    {"notXml", "hello"},
+    {"html", "<html></html>"},
+    {"rssWithoutVersion", "<rss><channel/></rss>"},
+    {"noChannel", "<rss version=\"2.0\"></rss>"},
+    {"unclosed", feed(item(2)).chopped(6)},
+    {"trailingGarbage", feed(item(2)) + "<x>"},
+    {"buildNotANumber", feed(item(2)).replace("<tovrik:version>2<", "<tovrik:version>two<")},
+    {"buildNegative", feed(item(-3))},
+    {"noBuild", feed(item(2)).replace("<tovrik:version>2</tovrik:version>", "")},
+    {"noEnclosure", feed("<item><tovrik:version>2</tovrik:version></item>")},
+    {"lengthMissing", feed(item(2, {}, "a.tar.gz", ""))},
+    {"lengthNotANumber", feed(item(2, {}, "a.tar.gz", "12kB"))},
+    {"lengthHuge", feed(item(2, {}, "a.tar.gz", "99999999999999"))},
+    {"signatureMissing", feed(item(2, {}, "a.tar.gz", "12", ""))},
+    {"signatureShort", feed(item(2, {}, "a.tar.gz", "12", QByteArray(10, 'x').toBase64()))},
+    {"signatureNotBase64", feed(item(2, {}, "a.tar.gz", "12", "!!!!"))},
+    {"plainHttpArchive", feed(item(2, {}, "http://example.com/a.tar.gz"))},
+    {"fileArchive", feed(item(2, {}, "file:///etc/passwd"))},
+    {"oneBadItemAmongGood", feed(item(2) + item(3, {}, "a", "x"))},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedFeed, ::testing::ValuesIn(kMalformedFeeds), RowName());
 
 // Keys and signatures made with OpenSSL here, so the check is against the real algorithm.
 struct KeyPair

@@ -1,4 +1,5 @@
 #include "TovrikCore/updates/UpdateInstallMoment.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ struct MomentCase
     bool expected;
 };
 
-void PrintTo(const MomentCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class InstallDecision : public ::testing::TestWithParam<MomentCase>
 {
@@ -48,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MomentCase{"awayButBusy", UpdateInstallMoment::away(), true, false, false},
                       MomentCase{"awayButWindowOpen", UpdateInstallMoment::away(), false, true, false},
                       MomentCase{"awayBusyAndWindow", UpdateInstallMoment::away(), true, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(UpdateInstallMoment, EqualityAndConstants)
 {

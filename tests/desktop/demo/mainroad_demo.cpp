@@ -8,13 +8,14 @@
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/mainroad/MainRoad.h"
+#include "tests/support/SampleTexts.h"
 
-#include <QProcess>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 
 #include <functional>
@@ -49,7 +50,9 @@ bool closeWindow(const char *title)
     const Window root = DefaultRootWindow(display);
     Window parent = 0, *children = nullptr, rootReturn = 0;
     unsigned count = 0;
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    // The name pagers and task bars show, whole even while a title bar leaves the heading to the
+    // window's content.
+    const Atom netName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const std::function<void(Window)> visit = [&](Window window) {
         Atom type = 0;
@@ -155,7 +158,7 @@ int main(int argc, char **argv)
     }
     target->activate();
     target->focus(QStringLiteral("line"));
-    target->setText(QStringLiteral("line"), QStringLiteral("I recieve teh letter"));
+    target->setText(QStringLiteral("line"), SampleTexts::kMisspelt);
     say(QStringLiteral("the sample editor is up (pid %1), the program is running (pid %2)")
             .arg(target->pid())
             .arg(road->programPid()));

@@ -4,6 +4,8 @@
 // so that the default desktop tests and the heavy ones share it.
 #include "Apps.h"
 #include "MainRoad.h"
+#include "RowName.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/XTestKeys.h"
@@ -21,14 +23,13 @@
 
 namespace AppRoad {
 
-inline const QString kMisspelt = QStringLiteral("I recieve teh letter");
-inline const QString kCorrected = QStringLiteral("I receive the letter");
+using namespace SampleTexts;
+
 inline const QString kPrivateFormat = QStringLiteral("application/x-tovrik-test-private");
 // A NUL inside: the bytes must come back whole, not as a C string.
 inline const QByteArray kPrivateBytes("\x01\x02private\x00"
                                       "data",
                                       14);
-inline const QString kUserText = QStringLiteral("the user's own clipboard");
 inline const char *const kSecretHint = "x-kde-passwordManagerHint";
 
 // The user's clipboard: a text and a private format, owned by this process (the application the
@@ -39,7 +40,7 @@ inline void setUserClipboard(MainRoad &road)
 {
     const qsizetype mark = road.programLog().size();
     auto *saved = new QMimeData;
-    saved->setText(kUserText);
+    saved->setText(kUserClipboardText);
     saved->setData(kPrivateFormat, kPrivateBytes);
     QGuiApplication::clipboard()->setMimeData(saved);
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 5000));
@@ -71,10 +72,7 @@ inline ::testing::AssertionResult saysTheFailure(const QString &outcome, const F
 inline const FaultCase kDroppedMidStream{"DroppedMidStream", "drop", "You're offline",
                                          "The model failed, try again"};
 
-inline void PrintTo(const FaultCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 // Waits until the clipboard holds the user's text and private format again, with no secret hint.
 inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
@@ -85,7 +83,7 @@ inline ::testing::AssertionResult userClipboardIsBack(int timeoutMs = 10000)
         [&] {
             const QMimeData *now = clipboard->mimeData();
             formats = now ? now->formats() : QStringList();
-            return now && now->text() == kUserText && now->data(kPrivateFormat) == kPrivateBytes &&
+            return now && now->text() == kUserClipboardText && now->data(kPrivateFormat) == kPrivateBytes &&
                    !formats.contains(QLatin1String(kSecretHint));
         },
         timeoutMs);
@@ -139,11 +137,6 @@ struct Case
     int startTimeoutMs = App::defaultStartTimeoutMs; // until its window shows, in a broken run
 };
 
-inline void PrintTo(const Case &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 // A right double tap in the application: the chip's outcome, the field, the log line and the
 // clipboard afterwards (every format of the user's, never a secret hint).
 inline void runCase(const Case &c)
@@ -185,6 +178,41 @@ inline void runCase(const Case &c)
             << clipboard->text().toStdString();
         EXPECT_FALSE(clipboard->mimeData()->formats().contains(QLatin1String(kSecretHint)));
     }
+}
+
+// The text of the focused element of the application behind the window (or only its selected
+// text), as the accessibility bus shows it to a separate AT-SPI client, not to the program.
+inline QString focusedText(App &app, bool selectedOnly = false)
+{
+    // A launcher (LibreOffice's `soffice`) may have started the process that owns the window.
+    const QString pid =
+        xdotool({QStringLiteral("getwindowpid"), QString::number(app.window())}).value_or(QString());
+    if (pid.isEmpty())
+        return {};
+    QStringList arguments{QStringLiteral(TOVRIK_SOURCE_DIR "/tests/desktop/mainroad/focused_text.py"), pid};
+    if (selectedOnly)
+        arguments << QStringLiteral("selection");
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        return {};
+    }
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// Selects the whole text with the user's keys, as typed into the active window (a key sent to the
+// window alone may be dropped while the application is busy), until the field shows it selected.
+inline void selectAllByKeys(App &app)
+{
+    const bool selected = waitUntil(
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            return waitUntil([&] { return !focusedText(app, true).isEmpty(); }, 5000);
+        },
+        60000);
+    EXPECT_TRUE(selected) << "the application shows no selection";
 }
 
 // The web page's field text, from the browser window's title.

@@ -1,11 +1,9 @@
 // A screen-reader user stops a running job as Orca offers it, through the chip's "Stop" action:
 // the real program, a stand-in server that never answers, a Qt field, and AT-SPI from this process.
-#include "AppRoad.h"
-#include "MainRoad.h"
+#include "Desk.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
-#include "tests/desktop/TargetWindow.h"
-#include "tests/desktop/XTestKeys.h"
 #include "tests/desktop/tour/AtspiTree.h"
 
 #include "Tovrik/desktop/x11/GLibHandles.h"
@@ -48,24 +46,17 @@ private:
 TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)
 {
     const QString field = QStringLiteral("line");
-    QString error;
-    auto target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
-    ASSERT_TRUE(target) << error.toStdString();
     MainRoad::Options options;
     options.serverArguments << QStringLiteral("--fault") << QStringLiteral("stall")
                             << QStringLiteral("--stall-seconds") << QStringLiteral("120");
-    auto road = MainRoad::start(options, &error);
-    ASSERT_TRUE(road) << error.toStdString();
-    XTestKeys keys;
-    ASSERT_TRUE(keys.ok());
-    ASSERT_TRUE(target->activate());
-    ASSERT_TRUE(target->focus(field));
-    ASSERT_TRUE(target->setText(field, AppRoad::kMisspelt));
-    ASSERT_TRUE(target->select(field, 0, int(AppRoad::kMisspelt.size())));
-    ASSERT_TRUE(waitUntil([&] { return target->field(field).focused; }));
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, SampleTexts::kMisspelt, options, field);
+    // Nothing below means anything without the whole desk.
+    ASSERT_TRUE(desk && !HasFailure());
+    TargetWindow *target = desk->target.get();
+    MainRoad *road = desk->road.get();
 
     NamesHeard heard;
-    Hands::doubleTap(keys, Hands::rightShift);
+    Hands::doubleTap(desk->keys, Hands::rightShift);
     ASSERT_TRUE(road->waitForLog(QStringLiteral("chip: Correcting")));
 
     // The chip is one notification named by what it does; its action comes once the job can stop.
@@ -84,7 +75,7 @@ TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)
     EXPECT_TRUE(road->waitForLog(QStringLiteral("job stopped from its chip")));
     EXPECT_TRUE(waitUntil([&] { return heard.names.contains(QStringLiteral("Stopped")); }))
         << "names heard: " << heard.names.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(target->field(field).text.toStdString(), AppRoad::kMisspelt.toStdString());
+    EXPECT_EQ(target->field(field).text.toStdString(), SampleTexts::kMisspelt.toStdString());
     EXPECT_TRUE(target->field(field).focused);
     EXPECT_EQ(road->rewriteRequests(), 1);
 }

@@ -3,8 +3,10 @@
 // the focus moving away during the request, and the target window closing mid-job. The real
 // program, the real stand-in server and a real Qt target window, driven by XTest.
 #include "AppRoad.h"
+#include "Desk.h"
 #include "GatedProxy.h"
 #include "MainRoad.h"
+#include "RowName.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -87,48 +89,15 @@ private:
     Display *m_display;
 };
 
-struct Desk
-{
-    std::unique_ptr<TargetWindow> target;
-    std::unique_ptr<MainRoad> road;
-    XTestKeys keys;
-
-    // The program quits as it does for the user, and says nothing of a memory error, a leak or
-    // undefined behaviour on the way out (in the sanitizer build; elsewhere there is nothing to say).
-    ~Desk()
-    {
-        if (!road)
-            return;
-        // The leak check at exit takes a while in the sanitizer build.
-        EXPECT_TRUE(road->stopProgram(60000)) << "the program did not quit on SIGTERM";
-        const QString log = road->programLog();
-        for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-            EXPECT_FALSE(log.contains(QLatin1String(report))) << log.toStdString();
-    }
-};
-
 // A Qt target with the misspelt text selected whole in its line field, focused, the program
-// running, and the user's clipboard set.
-std::unique_ptr<Desk> setUpDesk(MainRoad::Options options = {})
+// running, and the user's clipboard set; the program is checked as it quits at the end.
+std::unique_ptr<Desk> setUpDesk(const MainRoad::Options &options = {})
 {
-    auto desk = std::make_unique<Desk>();
-    QString error;
-    desk->target = TargetWindow::launch(TargetWindow::Toolkit::Qt, &error);
-    if (!desk->target) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options, kLine);
+    if (desk) {
+        desk->checkQuit = true;
+        setUserClipboard(*desk->road);
     }
-    desk->road = MainRoad::start(options, &error);
-    if (!desk->road) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
-    }
-    EXPECT_TRUE(desk->keys.ok());
-    EXPECT_TRUE(desk->target->activate());
-    EXPECT_TRUE(desk->target->focus(kLine));
-    EXPECT_TRUE(desk->target->setText(kLine, kMisspelt));
-    EXPECT_TRUE(desk->target->select(kLine, 0, int(kMisspelt.size())));
-    setUserClipboard(*desk->road);
     return desk;
 }
 
@@ -170,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ClipboardAfterAFailure,
                                            // The reply's headers come, then nothing: the client's
                                            // idle time-out ends it.
                                            FaultCase{"TimedOut", "stall", "The model took too long"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // The stop button on the chip, clicked while the request runs: the job ends, nothing is written,
 // and the user's clipboard is there.

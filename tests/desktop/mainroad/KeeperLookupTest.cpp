@@ -3,6 +3,7 @@
 // log as it starts, not only at the quit. (Run from the build folder, as every other test runs it,
 // it finds the keeper beside itself.)
 #include "MainRoad.h"
+#include "RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,7 @@ struct LookupCase
     bool keeperInstalled;
 };
 
-void PrintTo(const LookupCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 class KeeperLookup : public ::testing::TestWithParam<LookupCase>
 {
@@ -76,6 +74,6 @@ TEST_P(KeeperLookup, TheProgramFindsItsKeeperInTheInstalledLayoutOrSaysAtStartTh
 INSTANTIATE_TEST_SUITE_P(MainRoad, KeeperLookup,
                          ::testing::Values(LookupCase{"InstalledLayout", true},
                                            LookupCase{"NoKeeper", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

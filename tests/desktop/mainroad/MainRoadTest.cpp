@@ -5,7 +5,9 @@
 #include "AppRoad.h"
 #include "Apps.h"
 #include "ClipboardManagerStandIn.h"
+#include "Desk.h"
 #include "GatedProxy.h"
+#include "RowName.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -40,38 +42,6 @@ using namespace AppRoad;
 
 const QString kLine = QStringLiteral("line");
 
-struct Desk
-{
-    std::unique_ptr<TargetWindow> target;
-    std::unique_ptr<MainRoad> road;
-    XTestKeys keys;
-};
-
-// The target with `text` selected whole in its field, focused, and the program running.
-std::unique_ptr<Desk> setUpDesk(TargetWindow::Toolkit toolkit, const QString &text,
-                                MainRoad::Options options = {}, const QString &field = kLine)
-{
-    auto desk = std::make_unique<Desk>();
-    QString error;
-    desk->target = TargetWindow::launch(toolkit, &error);
-    if (!desk->target) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
-    }
-    desk->road = MainRoad::start(options, &error);
-    if (!desk->road) {
-        ADD_FAILURE() << error.toStdString();
-        return nullptr;
-    }
-    EXPECT_TRUE(desk->keys.ok());
-    EXPECT_TRUE(desk->target->activate());
-    EXPECT_TRUE(desk->target->focus(field));
-    EXPECT_TRUE(desk->target->setText(field, text));
-    EXPECT_TRUE(desk->target->select(field, 0, int(text.size())));
-    EXPECT_TRUE(waitUntil([&] { return desk->target->field(field).focused; }));
-    return desk;
-}
-
 // The field's text once it differs from `before` (or `before` when it never does).
 QString textAfterChange(TargetWindow &target, const QString &before, const QString &field = kLine)
 {
@@ -88,10 +58,7 @@ struct ToolkitCase
     const char *logLine; // how the result went back, as the log says
 };
 
-void PrintTo(const ToolkitCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
+using Rows::PrintTo;
 
 class MainRoadCorrection : public ::testing::TestWithParam<ToolkitCase>
 {
@@ -103,7 +70,7 @@ class MainRoadCorrection : public ::testing::TestWithParam<ToolkitCase>
 TEST_P(MainRoadCorrection, RightDoubleTapCorrectsInPlaceAndLeavesFocusAndClipboard)
 {
     const QString field = QString::fromUtf8(GetParam().field);
-    auto desk = setUpDesk(GetParam().toolkit, kMisspelt, {}, field);
+    auto desk = Desk::setUp(GetParam().toolkit, kMisspelt, {}, field);
     ASSERT_TRUE(desk);
     setUserClipboard(*desk->road);
 
@@ -136,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolkitCase{"Gtk4TextView", TargetWindow::Toolkit::Gtk4, "notes", "through accessibility"},
         // Qt Quick offers the text but no accessible edit: pasted.
         ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line", "pasted in"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
 {
@@ -146,7 +113,7 @@ class MainRoadTranslation : public ::testing::TestWithParam<ToolkitCase>
 // without asking the server again.
 TEST_P(MainRoadTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequest)
 {
-    auto desk = setUpDesk(GetParam().toolkit, kCorrected);
+    auto desk = Desk::setUp(GetParam().toolkit, kCorrected);
     ASSERT_TRUE(desk);
     qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::leftShift);
@@ -171,12 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, MainRoadTranslation,
                                            ToolkitCase{"Gtk4Entry", TargetWindow::Toolkit::Gtk4, "line", ""},
                                            ToolkitCase{"QuickTextField", TargetWindow::Toolkit::Quick, "line",
                                                        ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // Holding the right Shift opens the styles menu; "1" picks the first style and restyles in place.
 TEST(MainRoad, HoldThenOneRestyles)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kCorrected);
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::hold(desk->keys, Hands::rightShift, 0.6);
@@ -196,7 +163,7 @@ TEST(MainRoad, HoldThenOneRestyles)
 // double tap nor a hold; the log says in which application and why.
 TEST(MainRoad, GestureWithoutATextFieldStartsNothingAndSaysWhy)
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kCorrected);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kCorrected);
     ASSERT_TRUE(desk);
     const QString button = QStringLiteral("button");
     ASSERT_TRUE(desk->target->focus(button));
@@ -230,7 +197,7 @@ TEST_P(MainRoadFailure, ShowsItsTextAndLeavesTheField)
 {
     MainRoad::Options options;
     options.serverArguments << QStringLiteral("--fault") << QString::fromUtf8(GetParam().fault);
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
     const qsizetype mark = desk->road->programLog().size();
     Hands::doubleTap(desk->keys, Hands::rightShift);
@@ -246,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainRoadFailure,
                                            FaultCase{"RateLimited", "status=429:rate_limited",
                                                      "Too many requests, try again"},
                                            kDroppedMidStream),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         RowName());
 
 // Two jobs started one right after the other in one field, on two words: both land. The replies
 // are held back until both jobs wait for the server, so that the second job is bound before the
@@ -256,7 +223,7 @@ TEST(MainRoad, TwoQuickJobsInOneFieldBothLand)
     GatedProxy proxy;
     MainRoad::Options options;
     options.programServer = [&](const QUrl &server) { return proxy.front(server); };
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     ASSERT_TRUE(desk);
     proxy.setOpen(false);
     ASSERT_TRUE(desk->target->select(kLine, 2, 7)); // "recieve"
@@ -277,11 +244,6 @@ struct TerminalCase
     // The program and its arguments, given the window's title and the shell command to run.
     std::function<std::pair<QString, QStringList>(const QString &title, const QString &command)> launch;
 };
-
-void PrintTo(const TerminalCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class MainRoadTerminal : public ::testing::TestWithParam<TerminalCase>
 {
@@ -398,14 +360,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                       QStringLiteral("-e"),
                                                       QStringLiteral("sh -c \"%1\"").arg(command)}};
                      }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 // A right double tap has corrected a Qt field and the user's clipboard (the text and the private
 // format) is back, held by the program: what its quit must not lose. Null (with a failure added)
 // when the job did not get there.
 std::unique_ptr<Desk> deskAfterAJob(const MainRoad::Options &options = {})
 {
-    auto desk = setUpDesk(TargetWindow::Toolkit::Qt, kMisspelt, options);
+    auto desk = Desk::setUp(TargetWindow::Toolkit::Qt, kMisspelt, options);
     if (!desk)
         return nullptr;
     setUserClipboard(*desk->road);
@@ -463,11 +425,6 @@ struct ManagerCase
     bool managerHoldsClipboard; // else the keeper does
 };
 
-void PrintTo(const ManagerCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class QuittingWithAClipboardManager : public ::testing::TestWithParam<ManagerCase>
 {
 };
@@ -503,16 +460,17 @@ TEST_P(QuittingWithAClipboardManager, TheUsersClipboardOutlivesTheProgram)
     EXPECT_EQ(manager.saveRequests(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainRoad, QuittingWithAClipboardManager,
-    ::testing::Values(
-        // On a starved desktop the manager reads the clipboard only seconds after it was asked,
-        // later than the few seconds a toolkit's own hand-over waits: the keeper serves its reads.
-        ManagerCase{"SlowManagerSaves", 7000, true, true}, ManagerCase{"ManagerRefuses", 0, false, false},
-        // A manager that never gets round to it (as xfce4-clipman never answers): the program is
-        // gone long before, and the keeper holds the clipboard.
-        ManagerCase{"ManagerNeverAnswers", 3600 * 1000, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+const ManagerCase kManagers[] = {
+    // On a starved desktop the manager reads the clipboard only seconds after it was asked,
+    // later than the few seconds a toolkit's own hand-over waits: the keeper serves its reads.
+    {"SlowManagerSaves", 7000, true, true},
+    {"ManagerRefuses", 0, false, false},
+    // A manager that never gets round to it (as xfce4-clipman never answers): the program is
+    // gone long before, and the keeper holds the clipboard.
+    {"ManagerNeverAnswers", 3600 * 1000, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainRoad, QuittingWithAClipboardManager, ::testing::ValuesIn(kManagers), RowName());
 
 // The clipboard's owners as the X server announces them, and a copy of this test's own made with
 // a chosen time stamp.
@@ -709,6 +667,44 @@ std::function<std::pair<QString, QStringList>(const QTemporaryDir &)> chromiumOn
     };
 }
 
+// Chromium's address bar, holding the misspelt text typed by the user (Ctrl+L, then the keys).
+std::pair<QString, QStringList> chromiumPage(const QTemporaryDir &dir)
+{
+    return {QStringLiteral("/usr/bin/chromium"),
+            QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--no-default-browser-check"), QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--password-store=basic"),
+                        QStringLiteral("--force-renderer-accessibility"),
+                        QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium")),
+                        QStringLiteral("--new-window"),
+                        QStringLiteral("data:text/html,<title>tovrik-page</title><p>page</p>")}};
+}
+
+void typeIntoAddressBar(App &app)
+{
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
+            return waitUntil([&] { return !focusedText(app, true).isEmpty(); }, 5000);
+        },
+        60000))
+        << "the address bar shows no selection";
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kMisspelt}));
+    selectAllByKeys(app);
+}
+
+// GNOME's text editor, a GTK 4 source view.
+std::pair<QString, QStringList> gnomeTextEditor(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tovrik-letter.txt"));
+    QFile document(path);
+    document.open(QIODevice::WriteOnly);
+    document.write(kMisspelt.toUtf8());
+    document.close();
+    return {QStringLiteral("/usr/bin/gnome-text-editor"), {QStringLiteral("--standalone"), path}};
+}
+
 class MainRoadApplication : public ::testing::TestWithParam<Case>
 {
 };
@@ -724,7 +720,16 @@ INSTANTIATE_TEST_SUITE_P(Chromium, MainRoadApplication,
                                            Case{"Textarea", chromiumOn("textarea"), "tovrik-web", nullptr,
                                                 webFieldText, "Done", "pasted in", true},
                                            Case{"ContentEditable", chromiumOn("editable"), "tovrik-web",
-                                                nullptr, webFieldText, "Done", "pasted in", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                                                nullptr, webFieldText, "Done", "pasted in", true},
+                                           Case{"AddressBar", chromiumPage, "tovrik-page", typeIntoAddressBar,
+                                                [](App &app) { return focusedText(app); }, "Done",
+                                                "the field has no accessible edit", true}),
+                         RowName());
+
+INSTANTIATE_TEST_SUITE_P(Editors, MainRoadApplication,
+                         ::testing::Values(Case{"GnomeTextEditor", gnomeTextEditor, "tovrik-letter.txt",
+                                                selectAllByKeys, [](App &app) { return focusedText(app); },
+                                                "Done", "through accessibility", true}),
+                         RowName());
 
 } // namespace

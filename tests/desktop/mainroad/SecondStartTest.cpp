@@ -1,6 +1,7 @@
 // One Tovrik per desktop session: a second start hands over to the running program and ends,
 // the running one keeps the only key tap, and a socket left by a killed program blocks nothing.
 #include "MainRoad.h"
+#include "SampleTexts.h"
 
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -15,8 +16,8 @@
 namespace {
 
 const QString kLine = QStringLiteral("line");
-const QString kMisspelt = QStringLiteral("I recieve teh letter");
-const QString kCorrected = QStringLiteral("I receive the letter");
+using SampleTexts::kCorrected;
+using SampleTexts::kMisspelt;
 
 struct Started
 {

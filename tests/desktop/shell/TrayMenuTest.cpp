@@ -219,12 +219,11 @@ TEST(TrayMenu, ItemsActAndTheMenuFollowsTheValues)
     };
     ASSERT_TRUE(panel.waitForOutline(has(QStringLiteral("Allow Accessibility Access…"))));
 
-    // The key equivalents and the pictures a panel shows.
+    // The pictures a panel shows. The panel draws the menu and keeps the keys pressed in it, so
+    // no entry shows a shortcut that would do nothing there.
     for (const Panel::Entry &entry : panel.menu()) {
-        if (entry.label == QStringLiteral("Settings…"))
-            EXPECT_EQ(entry.shortcut, (QStringList{QStringLiteral("Control"), QStringLiteral(",")}));
-        if (entry.label == QStringLiteral("Quit Tovrik"))
-            EXPECT_EQ(entry.shortcut, (QStringList{QStringLiteral("Control"), QStringLiteral("Q")}));
+        EXPECT_TRUE(entry.shortcut.isEmpty())
+            << entry.label.toStdString() << ": " << entry.shortcut.join(QLatin1Char('+')).toStdString();
         if (entry.label == QStringLiteral("Pause Tovrik") ||
             entry.label == QStringLiteral("Allow Accessibility Access…"))
             EXPECT_TRUE(entry.hasIcon) << entry.label.toStdString();

@@ -1,5 +1,6 @@
 // The text contract against the real X11 layer: AT-SPI, the Qt clipboard and XTest keys, with a
 // Qt 6, a Qt 5 and a GTK target window in the headless session.
+#include "RowName.h"
 #include "tests/contract/TextContract.h"
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
@@ -121,4 +122,4 @@ INSTANTIATE_TEST_SUITE_P(
                       // Qt 5 counts its offsets in UTF-16 units too, as KDE's Qt 5 editors show.
                       RigRow{"Qt5", [] { return RealDesktop::launch(TargetWindow::Toolkit::Qt5); }},
                       RigRow{"GTK", [] { return RealDesktop::launch(TargetWindow::Toolkit::Gtk); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());

@@ -1,5 +1,6 @@
 // The tour in the real program: a first start opens it, a screen reader reads it, the program's
 // own gestures rest while it is active, and once closed it is remembered and the gestures work.
+#include "SampleTexts.h"
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
@@ -16,8 +17,8 @@
 namespace {
 
 const QString kLine = QStringLiteral("line");
-const QString kMisspelt = QStringLiteral("I recieve teh letter");
-const QString kCorrected = QStringLiteral("I receive the letter");
+using SampleTexts::kCorrected;
+using SampleTexts::kMisspelt;
 const QString kTitle = QStringLiteral("Welcome to Tovrik");
 
 std::unique_ptr<AtspiTree> tourOf(MainRoad &road)

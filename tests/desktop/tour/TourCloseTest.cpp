@@ -48,7 +48,9 @@ public:
             const auto pids = XProperties::items(m_display, window, "_NET_WM_PID", XA_CARDINAL);
             if (pids.isEmpty() || qint64(pids.first()) != pid)
                 continue;
-            if (XProperties::text(m_display, window, "_NET_WM_NAME") == QString::fromUtf8(kTitle))
+            // Known by the name pagers and task bars show: the title bar leaves the welcome
+            // screen's heading to the screen.
+            if (XProperties::text(m_display, window, "_NET_WM_ICON_NAME") == QString::fromUtf8(kTitle))
                 return window;
         }
         return 0;

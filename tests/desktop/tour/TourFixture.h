@@ -45,7 +45,7 @@ struct TourFixture
     FakeAnnouncer announcer;
     ServerClock serverClock;
     std::unique_ptr<WelcomeWindowController> controller = std::make_unique<WelcomeWindowController>(
-        services,
+        services, Scheduler::system(),
         WelcomeWindowController::Desktop{
             &screens, &announcer,
             [this] {

@@ -9,6 +9,8 @@
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AppServices.h"
 #include "Tovrik/shell/LoginItem.h"
+#include "Tovrik/tour/PracticeRuns.h"
+#include "Tovrik/tour/ShowMePlayer.h"
 #include "Tovrik/tour/WelcomeView.h"
 #include "Tovrik/tour/WelcomeWindowController.h"
 #include "TovrikCore/prefs/Preferences.h"
@@ -178,7 +180,7 @@ TEST_F(TourWindowTest, WrongGesturesAreCoached)
         EXPECT_TRUE(tour->announcer.spoken.contains(c.hint.text(Screen::correct)));
     }
     // No ready chip stays behind after the hold.
-    EXPECT_EQ(controller().readyChip(), nullptr);
+    EXPECT_EQ(controller().practiceRuns().readyChip(), nullptr);
 }
 
 TEST_F(TourWindowTest, ShowMePlaysEachStepByItself)
@@ -194,7 +196,8 @@ TEST_F(TourWindowTest, ShowMePlaysEachStepByItself)
         EXPECT_FALSE(view->showMeButton()->isEnabled());
         ASSERT_TRUE(waitUntil([&] { return demo().isStepDone(); }));
         EXPECT_FALSE(controller().hint().has_value()) << "Show Me never coaches";
-        ASSERT_TRUE(waitUntil([&] { return !controller().isPlaying() && !controller().scriptTime(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !controller().isPlaying() && !controller().showMePlayer().scriptTime(); }));
         EXPECT_TRUE(controller().pressed().isEmpty());
         controller().continueTour();
     }
@@ -211,9 +214,9 @@ TEST_F(TourWindowTest, AShowMeHoldCutShortLeavesNoShiftKeyHeld)
     ASSERT_TRUE(waitUntil([&] { return controller().pressed().contains(rightShift); }));
     controller().skipTour(); // in the middle of the hold
     EXPECT_FALSE(controller().isPlaying());
-    ASSERT_TRUE(waitUntil([&] { return !controller().scriptTime(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller().showMePlayer().scriptTime(); }));
     EXPECT_TRUE(controller().pressed().isEmpty()) << "the keyboard drawing still shows right Shift down";
-    EXPECT_FALSE(controller().listener().detector.press().has_value())
+    EXPECT_FALSE(controller().listener().detector().press().has_value())
         << "the listener still holds right Shift";
     EXPECT_EQ(demo().screen(), Screen::accessibility);
     EXPECT_FALSE(demo().busy().has_value()) << "no menu was opened for the hold that never ended";
@@ -231,7 +234,7 @@ TEST_F(TourWindowTest, AShowMeHoldIntoAnEmptyMenuLeavesNoAutomaticPickBehind)
 
     controller().showMe();
     ASSERT_TRUE(waitUntil([&] { return controller().hint() == DemoCoach::Hint::menuEmpty(); }));
-    EXPECT_FALSE(controller().autoPick().has_value());
+    EXPECT_FALSE(controller().showMePlayer().autoPick().has_value());
     EXPECT_FALSE(demo().busy().has_value());
 
     // With the styles back, a hold by hand opens a menu that waits for the user.
@@ -239,7 +242,7 @@ TEST_F(TourWindowTest, AShowMeHoldIntoAnEmptyMenuLeavesNoAutomaticPickBehind)
     ASSERT_TRUE(waitUntil([&] { return !controller().isPlaying(); }));
     press(keys, rightShift, 0.7);
     ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
-    EXPECT_FALSE(controller().autoPick().has_value());
+    EXPECT_FALSE(controller().showMePlayer().autoPick().has_value());
     openMenu()->close();
     EXPECT_TRUE(waitUntil([&] { return controller().hint() == DemoCoach::Hint::menuClosed(); }));
     EXPECT_FALSE(demo().isStepDone());

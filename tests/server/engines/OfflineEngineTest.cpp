@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "RowName.h"
 
 #include "server/engines/ChildProcess.h"
 #include "server/engines/OfflineEngine.h"
@@ -59,10 +60,7 @@ struct SpellingCase
     QString corrected;
 };
 
-void PrintTo(const SpellingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class OfflineSpelling : public OfflineEngineTest, public ::testing::WithParamInterface<SpellingCase>
 {
@@ -92,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Je reçois la lettre de mon ami."},
         SpellingCase{"spanishWithTheSpanishDictionary", "La casa es muy bonitta y grande.",
                      "La casa es muy bonita y grande."}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OfflineEngineTest, TranslatesEnglishIntoSpanish)
 {

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "RowName.h"
 
 #include "server/RewriteRoutes.h"
 #include "server/Server.h"
@@ -210,10 +211,7 @@ struct FailureCase
     QString streamed; // what came through before the failure
 };
 
-void PrintTo(const FailureCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+using Rows::PrintTo;
 
 class UpstreamFailure : public UpstreamEngineTest, public ::testing::WithParamInterface<FailureCase>
 {
@@ -280,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
             502,
             "Some "},
         FailureCase{"streamEndsEarly", {200, {}, {content("Some ")}, false}, "upstream", 502, "Some "}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UpstreamEngineTest, AStallPastTheTimeOutFailsAfterWhatArrived)
 {

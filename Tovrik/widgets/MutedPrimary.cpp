@@ -1,4 +1,4 @@
-#include "Tovrik/account/MutedPrimary.h"
+#include "Tovrik/widgets/MutedPrimary.h"
 
 #include <QApplication>
 #include <QEvent>

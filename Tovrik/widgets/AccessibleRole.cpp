@@ -1,4 +1,4 @@
-#include "Tovrik/settings/AccessibleRole.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "Tovrik/settings/StatusLabel.h"
+#include "Tovrik/widgets/StatusLabel.h"
 
-#include "Tovrik/settings/AccessibleRole.h"
 #include "Tovrik/settings/Form.h"
 #include "Tovrik/settings/SettingsSymbols.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -21,8 +21,8 @@ StatusLabel::StatusLabel(const QString &symbol, const QColor &tint, const QStrin
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(symbolSpacing);
     m_icon = new QLabel(this);
-    m_icon->setPixmap(SettingsSymbols::pixmap(symbol, tint, symbolSize, devicePixelRatioF()));
     m_icon->setFixedSize(symbolSize, symbolSize);
+    drawSymbol();
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -51,8 +51,33 @@ void StatusLabel::setTitleBold(bool bold)
     m_title->setFont(font);
 }
 
+void StatusLabel::setTitleFont(const QFont &font)
+{
+    m_title->setFont(font);
+}
+
+void StatusLabel::setSymbolSpacing(int spacing)
+{
+    layout()->setSpacing(spacing);
+}
+
 void StatusLabel::setTitle(const QString &title)
 {
     m_title->setText(title);
     setAccessibleName(title);
+}
+
+void StatusLabel::set(const QString &title, const QString &symbol, const QColor &tint)
+{
+    setTitle(title);
+    if (symbol == m_symbol && tint == m_tint)
+        return;
+    m_symbol = symbol;
+    m_tint = tint;
+    drawSymbol();
+}
+
+void StatusLabel::drawSymbol()
+{
+    m_icon->setPixmap(SettingsSymbols::pixmap(m_symbol, m_tint, symbolSize, devicePixelRatioF()));
 }
