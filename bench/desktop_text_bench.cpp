@@ -4,12 +4,12 @@
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/TargetWindow.h"
 
-#include "Tovrik/desktop/Clipboard.h"
-#include "Tovrik/desktop/FocusedText.h"
 #include "Tovrik/desktop/fake/FakeFrontApplication.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
+#include "Tovrik/textaccess/Clipboard.h"
+#include "Tovrik/textaccess/FocusedText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -25,6 +25,8 @@
 #include "tests/desktop/shell/Panel.h"
 #include "tests/support/SampleTexts.h"
 
+#include "Tovrik/desktop/x11/GLibHandles.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -234,64 +236,38 @@ void printStages(const Stages &stages)
 
 // --- The floor ---------------------------------------------------------------------------------
 
-struct Held
-{
-    AtspiAccessible *p = nullptr;
-    explicit Held(AtspiAccessible *object) : p(object) {}
-    ~Held()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-};
-
 // The selection of a field, its text and its rectangle; false when it has no selection.
 bool readSelection(AtspiAccessible *field)
 {
-    AtspiText *text = atspi_accessible_get_text_iface(field);
+    const GRef<AtspiText> text(atspi_accessible_get_text_iface(field));
     if (!text)
         return false;
-    GError *error = nullptr;
-    AtspiRange *range = atspi_text_get_selection(text, 0, &error);
-    g_clear_error(&error);
-    const bool found = range;
-    if (range) {
-        g_free(atspi_text_get_text(text, range->start_offset, range->end_offset, &error));
-        g_clear_error(&error);
-        g_free(atspi_text_get_range_extents(text, range->start_offset, range->end_offset,
-                                            ATSPI_COORD_TYPE_SCREEN, &error));
-        g_clear_error(&error);
-        g_free(range);
-    }
-    g_object_unref(text);
-    return found;
+    GErrorSlot error;
+    const GFreed<AtspiRange> range(atspi_text_get_selection(text.get(), 0, error.out()));
+    if (!range)
+        return false;
+    const GText read(atspi_text_get_text(text.get(), range->start_offset, range->end_offset, error.out()));
+    const GFreed<AtspiRect> extents(atspi_text_get_range_extents(
+        text.get(), range->start_offset, range->end_offset, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    return true;
 }
 
 // The first focused element below `node`, depth first (Qt offers no collection to ask at once).
-AtspiAccessible *focusedBelow(AtspiAccessible *node, int depth)
+GRef<AtspiAccessible> focusedBelow(AtspiAccessible *node, int depth)
 {
-    GError *error = nullptr;
-    const int count = depth > 40 ? 0 : atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
+    GErrorSlot error;
+    const int count = depth > 40 ? 0 : atspi_accessible_get_child_count(node, error.out());
     for (int i = 0; i < count; ++i) {
-        AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, &error);
-        g_clear_error(&error);
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, error.out()));
         if (!child)
             continue;
-        AtspiStateSet *states = atspi_accessible_get_state_set(child);
-        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        if (states)
-            g_object_unref(states);
-        if (focused)
+        const GRef<AtspiStateSet> states(atspi_accessible_get_state_set(child.get()));
+        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
             return child;
-        AtspiAccessible *found = focusedBelow(child, depth + 1);
-        g_object_unref(child);
-        if (found)
+        if (GRef<AtspiAccessible> found = focusedBelow(child.get(), depth + 1))
             return found;
     }
-    return nullptr;
+    return {};
 }
 
 // A bare accessibility snapshot of the focused field of process `pid`, as a screen reader would take
@@ -300,65 +276,44 @@ AtspiAccessible *focusedBelow(AtspiAccessible *node, int depth)
 // own caches as a screen reader has them. False when no field was found.
 bool bareSnapshot(qint64 pid)
 {
-    Held desktop(atspi_get_desktop(0));
-    GError *error = nullptr;
-    const int applications = atspi_accessible_get_child_count(desktop.p, &error);
-    g_clear_error(&error);
+    const GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    GErrorSlot error;
+    const int applications = atspi_accessible_get_child_count(desktop.get(), error.out());
     for (int i = 0; i < applications; ++i) {
-        Held application(atspi_accessible_get_child_at_index(desktop.p, i, &error));
-        g_clear_error(&error);
-        if (!application.p || atspi_accessible_get_process_id(application.p, &error) != guint(pid)) {
-            g_clear_error(&error);
+        const GRef<AtspiAccessible> application(
+            atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+        if (!application || atspi_accessible_get_process_id(application.get(), error.out()) != guint(pid))
             continue;
-        }
-        const int windows = atspi_accessible_get_child_count(application.p, &error);
-        g_clear_error(&error);
+        const int windows = atspi_accessible_get_child_count(application.get(), error.out());
         for (int j = 0; j < windows; ++j) {
-            Held window(atspi_accessible_get_child_at_index(application.p, j, &error));
-            g_clear_error(&error);
-            if (!window.p)
+            const GRef<AtspiAccessible> window(
+                atspi_accessible_get_child_at_index(application.get(), j, error.out()));
+            if (!window)
                 continue;
-            AtspiStateSet *states = atspi_accessible_get_state_set(window.p);
-            const bool active = states && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
-            if (states)
-                g_object_unref(states);
-            if (!active)
+            const GRef<AtspiStateSet> states(atspi_accessible_get_state_set(window.get()));
+            if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE))
                 continue;
-            AtspiCollection *collection = atspi_accessible_get_collection_iface(window.p);
+            const GRef<AtspiCollection> collection(atspi_accessible_get_collection_iface(window.get()));
             if (!collection) {
-                AtspiAccessible *field = focusedBelow(window.p, 0);
-                const bool read = field && readSelection(field);
-                if (field)
-                    g_object_unref(field);
-                return read;
+                const GRef<AtspiAccessible> field = focusedBelow(window.get(), 0);
+                return field && readSelection(field.get());
             }
             AtspiStateType focused[] = {ATSPI_STATE_FOCUSED};
-            GArray *stateArray = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-            g_array_append_vals(stateArray, focused, 1);
-            AtspiStateSet *wanted = atspi_state_set_new(stateArray);
-            g_array_free(stateArray, TRUE);
-            AtspiMatchRule *rule = atspi_match_rule_new(
-                wanted, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-            g_object_unref(wanted);
-            GArray *matches = atspi_collection_get_matches(
-                collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 4, TRUE, &error);
-            g_clear_error(&error);
-            g_object_unref(rule);
-            g_object_unref(collection);
+            const GArrayPtr stateArray(g_array_new(FALSE, FALSE, sizeof(AtspiStateType)));
+            g_array_append_vals(stateArray.get(), focused, 1);
+            const GRef<AtspiStateSet> wanted(atspi_state_set_new(stateArray.get()));
+            const GRef<AtspiMatchRule> rule(atspi_match_rule_new(
+                wanted.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+            const GRefArray<AtspiAccessible> matches(atspi_collection_get_matches(
+                collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 4, TRUE, error.out()));
             AtspiAccessible *field = nullptr;
-            for (guint k = 0; matches && k < matches->len; ++k) {
-                AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, k);
-                if (match && match != window.p)
+            for (guint k = 0; k < matches.size(); ++k) {
+                AtspiAccessible *match = matches.at(k);
+                if (match && match != window.get())
                     field = match;
             }
-            const bool read = field && readSelection(field);
-            for (guint k = 0; matches && k < matches->len; ++k)
-                if (AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, k))
-                    g_object_unref(match);
-            if (matches)
-                g_array_free(matches, TRUE);
-            return read;
+            return field && readSelection(field);
         }
     }
     return false;

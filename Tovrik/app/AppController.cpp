@@ -8,13 +8,15 @@
 
 #include "Tovrik/account/AccountController.h"
 #include "Tovrik/account/CallbackChannel.h"
+#include "Tovrik/account/KeychainCredentialStore.h"
 #include "Tovrik/account/SignInSession.h"
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/AccessibleAnnouncer.h"
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 #include "Tovrik/desktop/x11/DesktopAppearance.h"
 #include "Tovrik/desktop/x11/DesktopAwayNotifications.h"
+#include "Tovrik/desktop/x11/ProcessState.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 #include "Tovrik/desktop/x11/X11IdleTime.h"
@@ -31,7 +33,6 @@
 #include "Tovrik/shell/Updates.h"
 #include "Tovrik/updater/StandardUpdater.h"
 #include "TovrikCore/account/Account.h"
-#include "TovrikCore/account/KeychainCredentialStore.h"
 #include "TovrikCore/metrics/ClientMetrics.h"
 #include "TovrikCore/metrics/MetricsVersion.h"
 #include "TovrikCore/prefs/Preferences.h"
@@ -130,7 +131,8 @@ AppController::AppController(InfoDictionary info, CallbackChannel &channel, QObj
                                           MetricsVersion::currentKernelVersion(), std::move(bearer));
     }
 
-    m_access = std::make_unique<AccessibilityText>(*m_accessibility, *m_clipboard, *m_front);
+    m_access =
+        std::make_unique<AccessibilityText>(*m_accessibility, *m_clipboard, *m_front, ProcessState::hasEnded);
 
     Rewriter<AccessibilityText>::Parts parts;
     parts.model = m_model.get();

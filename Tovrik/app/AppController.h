@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Tovrik/desktop/AccessibilityText.h"
 #include "Tovrik/pipeline/Rewriter.h"
 #include "Tovrik/shell/AccessibilityGrant.h"
 #include "Tovrik/shell/AppServices.h"
+#include "Tovrik/textaccess/AccessibilityText.h"
 #include "TovrikCore/app/InfoDictionary.h"
 #include "TovrikCore/model/TovrikServerModel.h"
 

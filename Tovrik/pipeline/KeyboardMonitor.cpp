@@ -1,15 +1,13 @@
 #include "Tovrik/pipeline/KeyboardMonitor.h"
 
+#include "Tovrik/textaccess/RewriteLog.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QCoroTask>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
 
 namespace {
 

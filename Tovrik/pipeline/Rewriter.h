@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Tovrik/desktop/Clipboard.h"
 #include "Tovrik/desktop/FrontApplication.h"
 #include "Tovrik/desktop/Pasteboard.h"
 #include "Tovrik/desktop/ScreenLayout.h"
@@ -8,6 +7,8 @@
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/pipeline/Job.h"
 #include "Tovrik/pipeline/SerialLane.h"
+#include "Tovrik/textaccess/Clipboard.h"
+#include "Tovrik/textaccess/RewriteLog.h"
 #include "TovrikCore/gesture/TriggerGestureDetector.h"
 #include "TovrikCore/metrics/ClientMetricEvent.h"
 #include "TovrikCore/model/TextModel.h"
@@ -18,7 +19,6 @@
 #include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TranslationReverts.h"
 
-#include <QLoggingCategory>
 #include <QMimeData>
 
 #include <functional>
@@ -26,8 +26,6 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcRewrite)
 
 // The texts and rules of the job path that do not depend on how text is reached.
 namespace RewriterRules {

@@ -5,7 +5,7 @@
 #include "RowName.h"
 #include "tests/contract/TextRig.h"
 
-#include "Tovrik/desktop/FieldOps.h"
+#include "Tovrik/textaccess/FieldOps.h"
 
 #include <gtest/gtest.h>
 
@@ -137,5 +137,5 @@ TEST_P(TextContract, ASecondJobInTheSameFieldMovesWithTheFirstJobsWrite)
     EXPECT_EQ(rig->fieldText(), QString::fromUtf8("\xF0\x9F\x98\x80 ALPHA-LONGER beta GAMMA"));
     firstJob->release();
     secondJob->release();
-    EXPECT_TRUE(rig->access().book.isEmpty());
+    EXPECT_FALSE(rig->access().holdsFields());
 }

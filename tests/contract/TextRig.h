@@ -2,8 +2,8 @@
 // One desktop for the text contract: the fake one, or the real X11 layer with a Qt or a GTK
 // target window in a headless session. The same cases run against each.
 
-#include "Tovrik/desktop/AccessibilityText.h"
-#include "Tovrik/desktop/Clipboard.h"
+#include "Tovrik/textaccess/AccessibilityText.h"
+#include "Tovrik/textaccess/Clipboard.h"
 
 #include <QCoroTask>
 #include <QStringList>

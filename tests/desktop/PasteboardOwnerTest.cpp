@@ -3,9 +3,9 @@
 // than the copy before it, and given up to a newer copy.
 #include "DesktopWait.h"
 
-#include "Tovrik/desktop/PasteItem.h"
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 #include "Tovrik/desktop/x11/SelectionReader.h"
+#include "Tovrik/textaccess/PasteItem.h"
 #include "TovrikCore/runtime/Clock.h"
 
 #include <QByteArray>

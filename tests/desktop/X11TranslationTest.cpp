@@ -1,8 +1,8 @@
 // The X layer's pure parts: the server clock and the translation of X device events into the
 // program's key space.
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/ScreenCoordinates.h"
 #include "Tovrik/desktop/x11/PostedKeys.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/ServerClock.h"
 #include "Tovrik/desktop/x11/X11EventTranslator.h"
 #include "TovrikCore/gesture/ShiftKey.h"

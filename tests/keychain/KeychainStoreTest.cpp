@@ -1,6 +1,6 @@
 #include "../account/LiveServer.h"
 
-#include "TovrikCore/account/KeychainCredentialStore.h"
+#include "Tovrik/account/KeychainCredentialStore.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // Saves a session token through the secret store and says whether that worked (exit 0) or
 // failed (exit 1); with "keep" the token stays stored. Used to see what the store does where no Secret
 // Service runs.
-#include "TovrikCore/account/KeychainCredentialStore.h"
+#include "Tovrik/account/KeychainCredentialStore.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

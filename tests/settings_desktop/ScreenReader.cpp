@@ -6,18 +6,14 @@ namespace {
 
 QString take(gchar *text)
 {
-    const QString result = QString::fromUtf8(text ? text : "");
-    g_free(text);
-    return result;
+    const GText owned(text);
+    return QString::fromUtf8(owned ? owned.get() : "");
 }
 
 bool hasState(AtspiAccessible *accessible, AtspiStateType type)
 {
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
-    const bool result = states && atspi_state_set_contains(states, type);
-    if (states)
-        g_object_unref(states);
-    return result;
+    const GRef<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), type);
 }
 
 // Visits the elements on screen, depth first, until `visit` says stop; false once stopped.
@@ -36,43 +32,27 @@ bool walk(const Element &root, const std::function<bool(const Element &)> &visit
 
 Element::Element(AtspiAccessible *accessible) : m_accessible(accessible) {}
 
-Element::Element(const Element &other) : m_accessible(other.m_accessible)
-{
-    if (m_accessible)
-        g_object_ref(m_accessible);
-}
+Element::Element(const Element &other) : m_accessible(GRef<AtspiAccessible>::share(other.handle())) {}
 
 Element &Element::operator=(const Element &other)
 {
-    if (this != &other) {
-        if (other.m_accessible)
-            g_object_ref(other.m_accessible);
-        if (m_accessible)
-            g_object_unref(m_accessible);
-        m_accessible = other.m_accessible;
-    }
+    m_accessible = GRef<AtspiAccessible>::share(other.handle());
     return *this;
-}
-
-Element::~Element()
-{
-    if (m_accessible)
-        g_object_unref(m_accessible);
 }
 
 QString Element::name() const
 {
-    return m_accessible ? take(atspi_accessible_get_name(m_accessible, nullptr)) : QString();
+    return m_accessible ? take(atspi_accessible_get_name(handle(), nullptr)) : QString();
 }
 
 QString Element::description() const
 {
-    return m_accessible ? take(atspi_accessible_get_description(m_accessible, nullptr)) : QString();
+    return m_accessible ? take(atspi_accessible_get_description(handle(), nullptr)) : QString();
 }
 
 QString Element::roleName() const
 {
-    return m_accessible ? take(atspi_accessible_get_role_name(m_accessible, nullptr)) : QString();
+    return m_accessible ? take(atspi_accessible_get_role_name(handle(), nullptr)) : QString();
 }
 
 QString Element::labelledBy() const
@@ -80,73 +60,63 @@ QString Element::labelledBy() const
     if (!m_accessible)
         return {};
     QString label;
-    GArray *relations = atspi_accessible_get_relation_set(m_accessible, nullptr);
-    for (guint i = 0; relations && i < relations->len && label.isEmpty(); ++i) {
-        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+    const GRefArray<AtspiRelation> relations(atspi_accessible_get_relation_set(handle(), nullptr));
+    for (guint i = 0; i < relations.size() && label.isEmpty(); ++i) {
+        AtspiRelation *relation = relations.at(i);
         if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY &&
             atspi_relation_get_n_targets(relation) > 0) {
-            AtspiAccessible *target = atspi_relation_get_target(relation, 0);
-            label = take(atspi_accessible_get_name(target, nullptr));
-            g_object_unref(target);
+            const GRef<AtspiAccessible> target(atspi_relation_get_target(relation, 0));
+            label = take(atspi_accessible_get_name(target.get(), nullptr));
         }
-    }
-    if (relations) {
-        for (guint i = 0; i < relations->len; ++i)
-            g_object_unref(g_array_index(relations, AtspiRelation *, i));
-        g_array_free(relations, TRUE);
     }
     return label;
 }
 
 bool Element::isChecked() const
 {
-    return m_accessible && hasState(m_accessible, ATSPI_STATE_CHECKED);
+    return m_accessible && hasState(handle(), ATSPI_STATE_CHECKED);
 }
 
 bool Element::isEnabled() const
 {
-    return m_accessible && hasState(m_accessible, ATSPI_STATE_ENABLED);
+    return m_accessible && hasState(handle(), ATSPI_STATE_ENABLED);
 }
 
 bool Element::isShowing() const
 {
-    return m_accessible && hasState(m_accessible, ATSPI_STATE_SHOWING) &&
-           !hasState(m_accessible, ATSPI_STATE_INVALID);
+    return m_accessible && hasState(handle(), ATSPI_STATE_SHOWING) &&
+           !hasState(handle(), ATSPI_STATE_INVALID);
 }
 
 bool Element::isFocused() const
 {
-    return m_accessible && hasState(m_accessible, ATSPI_STATE_FOCUSED);
+    return m_accessible && hasState(handle(), ATSPI_STATE_FOCUSED);
 }
 
 bool Element::isSelected() const
 {
-    return m_accessible && hasState(m_accessible, ATSPI_STATE_SELECTED);
+    return m_accessible && hasState(handle(), ATSPI_STATE_SELECTED);
 }
 
 QRect Element::extents() const
 {
-    AtspiComponent *component = m_accessible ? atspi_accessible_get_component_iface(m_accessible) : nullptr;
+    const GRef<AtspiComponent> component(m_accessible ? atspi_accessible_get_component_iface(handle())
+                                                      : nullptr);
     if (!component)
         return {};
-    AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-    g_object_unref(component);
+    const GFreed<AtspiRect> rect(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr));
     if (!rect)
         return {};
-    const QRect result(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
-    return result;
+    return QRect(rect->x, rect->y, rect->width, rect->height);
 }
 
 bool Element::setText(const QString &text) const
 {
-    AtspiEditableText *editable =
-        m_accessible ? atspi_accessible_get_editable_text_iface(m_accessible) : nullptr;
-    if (!editable)
-        return false;
-    const bool done = atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
-    g_object_unref(editable);
-    return done;
+    const GRef<AtspiEditableText> editable(m_accessible ? atspi_accessible_get_editable_text_iface(handle())
+                                                        : nullptr);
+    return editable &&
+           atspi_editable_text_set_text_contents(editable.get(), text.toUtf8().constData(), nullptr);
 }
 
 QList<Element> Element::children() const
@@ -154,9 +124,9 @@ QList<Element> Element::children() const
     QList<Element> result;
     if (!m_accessible)
         return result;
-    const gint count = atspi_accessible_get_child_count(m_accessible, nullptr);
+    const gint count = atspi_accessible_get_child_count(handle(), nullptr);
     for (gint i = 0; i < count; ++i) {
-        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(m_accessible, i, nullptr))
+        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(handle(), i, nullptr))
             result << Element(child);
     }
     return result;
@@ -166,45 +136,31 @@ bool Element::act() const
 {
     if (!m_accessible)
         return false;
-    AtspiAction *action = atspi_accessible_get_action_iface(m_accessible);
-    if (!action)
-        return false;
-    const bool done =
-        atspi_action_get_n_actions(action, nullptr) > 0 && atspi_action_do_action(action, 0, nullptr);
-    g_object_unref(action);
-    return done;
+    const GRef<AtspiAction> action(atspi_accessible_get_action_iface(handle()));
+    return action && atspi_action_get_n_actions(action.get(), nullptr) > 0 &&
+           atspi_action_do_action(action.get(), 0, nullptr);
 }
 
 bool Element::focus() const
 {
     if (!m_accessible)
         return false;
-    AtspiComponent *component = atspi_accessible_get_component_iface(m_accessible);
-    if (!component)
-        return false;
-    const bool done = atspi_component_grab_focus(component, nullptr);
-    g_object_unref(component);
-    return done;
+    const GRef<AtspiComponent> component(atspi_accessible_get_component_iface(handle()));
+    return component && atspi_component_grab_focus(component.get(), nullptr);
 }
 
 Element ScreenReader::application(qint64 pid)
 {
     static const bool initialised = atspi_init() >= 0;
     Q_UNUSED(initialised);
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    Element found;
-    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint i = 0; i < count && !found; ++i) {
-        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!app)
-            continue;
-        if (qint64(atspi_accessible_get_process_id(app, nullptr)) == pid)
-            found = Element(app);
-        else
-            g_object_unref(app);
+    const GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (gint i = 0; i < count; ++i) {
+        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (app && qint64(atspi_accessible_get_process_id(app.get(), nullptr)) == pid)
+            return Element(app.release());
     }
-    g_object_unref(desktop);
-    return found;
+    return {};
 }
 
 Element ScreenReader::find(const Element &root, const std::function<bool(const Element &)> &match)

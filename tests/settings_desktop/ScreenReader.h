@@ -2,6 +2,8 @@
 // What a screen reader sees of another program, over AT-SPI: its elements with their roles,
 // names, values (the description) and states, and their actions. Only elements on screen are
 // visited, so the hidden tabs of a window are passed over.
+#include "Tovrik/desktop/x11/GLibHandles.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,8 @@ public:
     explicit Element(AtspiAccessible *accessible); // takes over the reference
     Element(const Element &other);
     Element &operator=(const Element &other);
-    ~Element();
 
-    explicit operator bool() const { return m_accessible; }
+    explicit operator bool() const { return bool(m_accessible); }
     QString name() const;
     // The element's value as a screen reader reads it after the name.
     QString description() const;
@@ -46,7 +47,9 @@ public:
     bool setText(const QString &text) const;
 
 private:
-    AtspiAccessible *m_accessible = nullptr;
+    AtspiAccessible *handle() const { return m_accessible.get(); }
+
+    GRef<AtspiAccessible> m_accessible;
 };
 
 class ScreenReader

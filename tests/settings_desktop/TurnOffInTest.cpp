@@ -14,8 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/XProperties.h"
 
 namespace turn_off_in_test {
 
@@ -78,29 +77,18 @@ bool moveWindow(const QString &title, int x, int y)
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
     bool moved = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 1024, False, XA_WINDOW, &type,
-                           &format, &count, &remaining, &data) == Success &&
-        data && format == 32) {
-        const auto *windows = reinterpret_cast<const unsigned long *>(data);
-        for (unsigned long i = 0; i < count && !moved; ++i) {
-            char *name = nullptr;
-            if (XFetchName(display, windows[i], &name) && name) {
-                if (QString::fromLocal8Bit(name) == title) {
-                    XMoveWindow(display, windows[i], x, y);
-                    moved = true;
-                }
-                XFree(name);
+    for (const unsigned long window :
+         XProperties::items(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        char *name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            if (!moved && QString::fromLocal8Bit(name) == title) {
+                XMoveWindow(display, window, x, y);
+                moved = true;
             }
+            XFree(name);
         }
     }
-    if (data)
-        XFree(data);
     XSync(display, False);
     XCloseDisplay(display);
     return moved;

@@ -81,6 +81,9 @@ const Case kCases[] = {
      },
      "two", [](FakeDesktop &d) { d.later(0.5, [&d] { d.pasteboard.copyTextByOtherProgram("newer"); }); },
      PutBackResult::newerCopy, "one two three", "newer", 0},
+    // A terminal's text is the running program's output: the job holds no place in the field.
+    {"TerminalIsNeverTypedInto", [](FakeDesktop &d) { d.frontApplication.app->isTerminal = true; }, "two",
+     nullptr, PutBackResult::kept, "one two three", "user", 0},
 };
 
 class PutBack : public ::testing::TestWithParam<Case>
@@ -109,7 +112,7 @@ TEST_P(PutBack, EndsAsTheFieldAllows)
     EXPECT_EQ(desktop.pasteboard.readText(), c.clipboardAfter);
     EXPECT_EQ(desktop.field->writes, c.writes);
     job->release();
-    EXPECT_TRUE(desktop.access().book.isEmpty());
+    EXPECT_FALSE(desktop.access().holdsFields());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fake, PutBack, ::testing::ValuesIn(kCases), RowName());

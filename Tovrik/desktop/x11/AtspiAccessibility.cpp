@@ -1,6 +1,8 @@
 #include "Tovrik/desktop/x11/AtspiAccessibility.h"
 
 #include "Tovrik/desktop/x11/AtspiElement.h"
+#include "Tovrik/desktop/x11/AtspiInternals.h"
+#include "Tovrik/desktop/x11/GLibHandles.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
 
 #include <QDBusConnection>
@@ -27,151 +29,107 @@ constexpr const char *statusInterface = "org.a11y.Status";
 
 bool hasState(AtspiAccessible *accessible, AtspiStateType state)
 {
-    AtspiStateSet *states = atspiStatesNow(accessible);
-    const bool has = states && atspi_state_set_contains(states, state);
-    if (states)
-        g_object_unref(states);
-    return has;
+    const GRef<AtspiStateSet> states = atspiStatesNow(accessible);
+    return states && atspi_state_set_contains(states.get(), state);
 }
 
-AtspiAccessible *childAt(AtspiAccessible *parent, int index)
+GRef<AtspiAccessible> childAt(AtspiAccessible *parent, int index)
 {
-    GError *error = nullptr;
-    AtspiAccessible *child = atspi_accessible_get_child_at_index(parent, index, &error);
-    if (error) {
-        g_clear_error(&error);
-        if (child)
-            g_object_unref(child);
-        return nullptr;
-    }
+    GErrorSlot error;
+    GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(parent, index, error.out()));
+    if (error.failed())
+        return {};
     return child;
 }
 
 int childCount(AtspiAccessible *parent)
 {
-    GError *error = nullptr;
-    const int count = atspi_accessible_get_child_count(parent, &error);
-    if (error) {
-        g_clear_error(&error);
-        return 0;
-    }
-    return count;
+    GErrorSlot error;
+    const int count = atspi_accessible_get_child_count(parent, error.out());
+    return error.failed() ? 0 : count;
 }
 
 bool offersText(AtspiAccessible *accessible)
 {
-    AtspiText *text = atspi_accessible_get_text_iface(accessible);
-    if (text)
-        g_object_unref(text);
-    return text != nullptr;
+    return bool(GRef<AtspiText>(atspi_accessible_get_text_iface(accessible)));
 }
 
 // Depth-first search for the focused descendant (with `textOnly`, for a focused one that offers
 // text). Containers that manage their descendants (tables, long lists) are not walked: they can hold
 // thousands of children and report the focus on themselves.
-AtspiAccessible *findFocused(AtspiAccessible *node, int depth, int &visited, const QDeadlineTimer &budget,
-                             bool textOnly = false)
+GRef<AtspiAccessible> findFocused(AtspiAccessible *node, int depth, int &visited,
+                                  const QDeadlineTimer &budget, bool textOnly = false)
 {
     constexpr int maxDepth = 40;
     constexpr int maxVisited = 5000;
     constexpr int maxChildren = 500;
     if (depth > maxDepth || ++visited > maxVisited || budget.hasExpired())
-        return nullptr;
-    AtspiStateSet *states = atspiStatesNow(node);
-    const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-    const bool manages = states && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
-    if (states)
-        g_object_unref(states);
+        return {};
+    const GRef<AtspiStateSet> states = atspiStatesNow(node);
+    const bool focused = states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED);
+    const bool manages = states && atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
     if (focused && offersText(node))
-        return static_cast<AtspiAccessible *>(g_object_ref(node));
+        return GRef<AtspiAccessible>::share(node);
     // Qt 5 says focused on the containers of the focused field too (KWrite's text view sits in a
     // focused filler, beside a focused tab): a focused text element below is the field. A focused
     // control with none below it is what has the focus.
     if (manages)
-        return focused && !textOnly ? static_cast<AtspiAccessible *>(g_object_ref(node)) : nullptr;
+        return focused && !textOnly ? GRef<AtspiAccessible>::share(node) : GRef<AtspiAccessible>();
     const int count = qMin(childCount(node), maxChildren);
     for (int i = 0; i < count; ++i) {
-        AtspiAccessible *child = childAt(node, i);
+        const GRef<AtspiAccessible> child = childAt(node, i);
         if (!child)
             continue;
-        AtspiAccessible *found = findFocused(child, depth + 1, visited, budget, textOnly || focused);
-        g_object_unref(child);
-        if (found)
+        if (GRef<AtspiAccessible> found =
+                findFocused(child.get(), depth + 1, visited, budget, textOnly || focused))
             return found;
     }
-    return focused && !textOnly ? static_cast<AtspiAccessible *>(g_object_ref(node)) : nullptr;
+    return focused && !textOnly ? GRef<AtspiAccessible>::share(node) : GRef<AtspiAccessible>();
 }
 
 // The focused element of a window asked of the application itself, in one call, where it offers
 // the collection interface (LibreOffice, and every toolkit bridged from ATK): its document trees
 // are too large to walk within the search budget, and a document's paragraphs sit below a
 // container that manages its descendants.
-AtspiAccessible *focusedByCollection(AtspiAccessible *window)
+GRef<AtspiAccessible> focusedByCollection(AtspiAccessible *window)
 {
-    AtspiCollection *collection = atspi_accessible_get_collection_iface(window);
+    const GRef<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
     if (!collection)
-        return nullptr;
+        return {};
     AtspiStateType focused[] = {ATSPI_STATE_FOCUSED};
-    GArray *stateArray = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    g_array_append_vals(stateArray, focused, 1);
-    AtspiStateSet *states = atspi_state_set_new(stateArray);
-    g_array_free(stateArray, TRUE);
-    AtspiMatchRule *rule = atspi_match_rule_new(
-        states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-    g_object_unref(states);
-    GError *error = nullptr;
-    GArray *matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 4,
-                                                   TRUE, &error);
-    g_object_unref(rule);
-    g_object_unref(collection);
+    const GArrayPtr stateArray(g_array_new(FALSE, FALSE, sizeof(AtspiStateType)));
+    g_array_append_vals(stateArray.get(), focused, 1);
+    const GRef<AtspiStateSet> states(atspi_state_set_new(stateArray.get()));
+    const GRef<AtspiMatchRule> rule(atspi_match_rule_new(
+        states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+    GErrorSlot error;
+    const GRefArray<AtspiAccessible> matches(atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 4, TRUE, error.out()));
+    if (error.failed())
+        return {};
     AtspiAccessible *found = nullptr;
     AtspiAccessible *editable = nullptr;
-    if (error) {
-        g_clear_error(&error);
-    } else if (matches) {
-        for (guint i = 0; i < matches->len; ++i) {
-            AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i);
-            // The deepest focused element is the field; its containers may say focused too.
-            if (match && match != window) {
-                if (found)
-                    g_object_unref(found);
-                found = static_cast<AtspiAccessible *>(g_object_ref(match));
-                if (hasState(match, ATSPI_STATE_EDITABLE)) {
-                    if (editable)
-                        g_object_unref(editable);
-                    editable = static_cast<AtspiAccessible *>(g_object_ref(match));
-                }
-            }
+    for (guint i = 0; i < matches.size(); ++i) {
+        AtspiAccessible *match = matches.at(i);
+        // The deepest focused element is the field; its containers may say focused too.
+        if (match && match != window) {
+            found = match;
+            if (hasState(match, ATSPI_STATE_EDITABLE))
+                editable = match;
         }
     }
     // Chromium leaves a focused state on page documents that lost the focus long ago, after its
     // address bar in the canonical order: an editable element that says focused is the field
     // rather than a later one that does not take typing.
-    if (editable && editable != found) {
-        g_object_unref(found);
-        found = std::exchange(editable, nullptr);
-    }
-    if (editable)
-        g_object_unref(editable);
-    if (matches) {
-        for (guint i = 0; i < matches->len; ++i)
-            if (AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i))
-                g_object_unref(match);
-        g_array_free(matches, TRUE);
-    }
-    return found;
+    return GRef<AtspiAccessible>::share(editable ? editable : found);
 }
 
 bool countsUtf16(AtspiAccessible *application)
 {
-    GError *error = nullptr;
-    gchar *toolkit = atspi_accessible_get_toolkit_name(application, &error);
-    if (error)
-        g_clear_error(&error);
-    const bool qt = toolkit && QByteArray(toolkit).compare("Qt", Qt::CaseInsensitive) == 0;
-    g_free(toolkit);
-    return qt;
+    GErrorSlot error;
+    const GText toolkit(atspi_accessible_get_toolkit_name(application, error.out()));
+    return toolkit && QByteArray(toolkit.get()).compare("Qt", Qt::CaseInsensitive) == 0;
 }
 
 // The X extensions the key tap and the key poster need, each marked when the server lacks it
@@ -216,17 +174,14 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
     // applications nor the window's tree is asked then. Its application, when gone, answers
     // nothing and the search below runs.
     if (m_remembered.pid == pid) {
-        AtspiStateSet *states = atspiStatesNow(m_remembered.element);
-        if (states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
-            hasState(m_remembered.window, ATSPI_STATE_ACTIVE)) {
-            auto element = std::make_shared<AtspiElement>(m_remembered.element, pid, true);
-            element->takeStates(states);
-            g_object_unref(states);
+        const GRef<AtspiStateSet> states = atspiStatesNow(m_remembered.element.get());
+        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED) &&
+            hasState(m_remembered.window.get(), ATSPI_STATE_ACTIVE)) {
+            auto element = std::make_shared<AtspiElement>(m_remembered.element.get(), pid, true);
+            element->takeStates(states.get());
             m_lastFound = Found{turn, pid, element};
             return element;
         }
-        if (states)
-            g_object_unref(states);
     }
     ElementRef result;
     // Each call is bounded on its own; the search as a whole is bounded too, so an application
@@ -234,27 +189,23 @@ ElementRef AtspiAccessibility::focusedElement(qint32 pid)
     const QDeadlineTimer budget(searchBudgetMs);
     // The application the last element of this process was found in is asked first; one that has
     // gone answers nothing, and every application of the process is looked at then.
-    AtspiAccessible *asked = m_applicationPid == pid ? m_application : nullptr;
+    AtspiAccessible *asked = m_applicationPid == pid ? m_application.get() : nullptr;
     if (asked)
         result = focusedIn(asked, pid, budget);
     int applications = 0;
     if (!result) {
-        AtspiAccessible *desktop = atspi_get_desktop(0);
+        const GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
         if (!desktop)
             return nullptr;
-        applications = childCount(desktop);
+        applications = childCount(desktop.get());
         for (int i = 0; i < applications && !result && !budget.hasExpired(); ++i) {
-            AtspiAccessible *application = childAt(desktop, i);
-            if (!application)
+            const GRef<AtspiAccessible> application = childAt(desktop.get(), i);
+            if (!application || application.get() == asked || processOf(application.get()) != pid)
                 continue;
-            if (application != asked && processOf(application) == pid) {
-                result = focusedIn(application, pid, budget);
-                if (result)
-                    rememberApplication(pid, application);
-            }
-            g_object_unref(application);
+            result = focusedIn(application.get(), pid, budget);
+            if (result)
+                rememberApplication(pid, application.get());
         }
-        g_object_unref(desktop);
     }
     m_lastFound = Found{turn, pid, result};
     if (!result)
@@ -280,68 +231,51 @@ ElementRef AtspiAccessibility::focusedIn(AtspiAccessible *application, qint32 pi
     ElementRef result;
     const int windows = childCount(application);
     for (int j = 0; j < windows && !result; ++j) {
-        AtspiAccessible *window = childAt(application, j);
-        if (!window)
+        const GRef<AtspiAccessible> window = childAt(application, j);
+        if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
             continue;
-        if (hasState(window, ATSPI_STATE_ACTIVE)) {
-            int visited = 0;
-            AtspiAccessible *focused = focusedByCollection(window);
-            if (!focused)
-                focused = findFocused(window, 0, visited, budget);
-            if (focused) {
-                result = std::make_shared<AtspiElement>(focused, pid, qt);
-                if (qt)
-                    remember(pid, window, focused);
-                g_object_unref(focused);
-            }
+        int visited = 0;
+        GRef<AtspiAccessible> focused = focusedByCollection(window.get());
+        if (!focused)
+            focused = findFocused(window.get(), 0, visited, budget);
+        if (focused) {
+            result = std::make_shared<AtspiElement>(focused.get(), pid, qt);
+            if (qt)
+                remember(pid, window.get(), focused.get());
         }
-        g_object_unref(window);
     }
     return result;
 }
 
 void AtspiAccessibility::rememberApplication(qint32 pid, AtspiAccessible *application)
 {
-    if (application == m_application)
+    if (application == m_application.get())
         return;
-    if (m_application)
-        g_object_unref(m_application);
     m_applicationPid = pid;
-    m_application = application ? static_cast<AtspiAccessible *>(g_object_ref(application)) : nullptr;
+    m_application = GRef<AtspiAccessible>::share(application);
 }
 
-AtspiAccessibility::~AtspiAccessibility()
-{
-    remember(0, nullptr, nullptr);
-    rememberApplication(0, nullptr);
-}
+AtspiAccessibility::~AtspiAccessibility() = default;
 
 void AtspiAccessibility::remember(qint32 pid, AtspiAccessible *window, AtspiAccessible *element)
 {
-    for (AtspiAccessible *held : {m_remembered.window, m_remembered.element})
-        if (held)
-            g_object_unref(held);
-    m_remembered = Remembered{pid, window ? static_cast<AtspiAccessible *>(g_object_ref(window)) : nullptr,
-                              element ? static_cast<AtspiAccessible *>(g_object_ref(element)) : nullptr};
+    m_remembered =
+        Remembered{pid, GRef<AtspiAccessible>::share(window), GRef<AtspiAccessible>::share(element)};
 }
 
 qint32 AtspiAccessibility::processOf(AtspiAccessible *application)
 {
     // A connection's unique bus name is never given to another one while the bus lives: the
     // process behind it is asked once, not on every look for a focused field.
-    const AtspiObject *object = ATSPI_OBJECT(application);
-    const QByteArray busName =
-        object->app && object->app->bus_name ? QByteArray(object->app->bus_name) : QByteArray();
+    const QByteArray busName = AtspiInternals::busName(application);
     if (!busName.isEmpty()) {
         if (const auto known = m_processes.find(busName); known != m_processes.end())
             return known->second;
     }
-    GError *error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(application, &error);
-    if (error) {
-        g_clear_error(&error);
+    GErrorSlot error;
+    const guint pid = atspi_accessible_get_process_id(application, error.out());
+    if (error.failed())
         return 0;
-    }
     if (!busName.isEmpty())
         m_processes.emplace(busName, qint32(pid));
     return qint32(pid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovrik/desktop/Accessibility.h"
+#include "Tovrik/desktop/x11/GLibHandles.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -56,13 +57,13 @@ private:
     struct Remembered
     {
         qint32 pid = 0;
-        AtspiAccessible *window = nullptr;
-        AtspiAccessible *element = nullptr;
+        GRef<AtspiAccessible> window;
+        GRef<AtspiAccessible> element;
     };
     Remembered m_remembered;
     // The application the focused element was last found in, and its process: looked in first
     // the next time, without asking the registry for every application on the bus (a round trip
     // to the registry each).
     qint32 m_applicationPid = 0;
-    AtspiAccessible *m_application = nullptr;
+    GRef<AtspiAccessible> m_application;
 };

@@ -1,95 +1,62 @@
 #include "Tovrik/desktop/x11/AtspiElement.h"
 
+#include "Tovrik/desktop/x11/AtspiInternals.h"
+
 #include <atspi/atspi.h>
 
 #include <QList>
 #include <QTimer>
 
-#include <cstring>
-
 namespace {
 
-// Clears a failed call's error; true when the call succeeded.
-bool ok(GError *&error)
-{
-    if (!error)
-        return true;
-    g_clear_error(&error);
-    return false;
-}
-
-// Owns one GObject reference.
-template<typename T> struct Ref
-{
-    T *p = nullptr;
-    explicit Ref(T *object) : p(object) {}
-    ~Ref()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-    Ref(const Ref &) = delete;
-    Ref &operator=(const Ref &) = delete;
-    explicit operator bool() const { return p; }
-};
-
-std::optional<QString> takeText(gchar *utf8)
+std::optional<QString> textOf(const GText &utf8)
 {
     if (!utf8)
         return std::nullopt;
-    QString text = QString::fromUtf8(utf8);
-    g_free(utf8);
-    return text;
+    return QString::fromUtf8(utf8.get());
 }
 
 std::optional<QString> wholeText(AtspiAccessible *accessible)
 {
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    GRef<AtspiText> text(atspi_accessible_get_text_iface(accessible));
     if (!text)
         return std::nullopt;
-    GError *error = nullptr;
+    GErrorSlot error;
     // Asked by its length: GTK 4's entries answer an end of -1 ("to the end") with no text at all.
-    const int count = atspi_text_get_character_count(text.p, &error);
-    if (!ok(error))
+    const int count = atspi_text_get_character_count(text.get(), error.out());
+    if (error.failed())
         return std::nullopt;
-    gchar *utf8 = atspi_text_get_text(text.p, 0, count, &error);
-    if (!ok(error)) {
-        g_free(utf8);
+    GText utf8(atspi_text_get_text(text.get(), 0, count, error.out()));
+    if (error.failed())
         return std::nullopt;
-    }
-    return takeText(utf8);
+    return textOf(utf8);
 }
 
 AtspiRole roleOf(AtspiAccessible *accessible, bool *failed)
 {
-    GError *error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(accessible, &error);
-    *failed = !ok(error);
+    GErrorSlot error;
+    const AtspiRole role = atspi_accessible_get_role(accessible, error.out());
+    *failed = error.failed();
     return role;
 }
 
-// The parent, or null at the top of the tree or when the application did not answer (`failed`).
-AtspiAccessible *parentOf(AtspiAccessible *accessible, bool *failed = nullptr)
+// The parent, or none at the top of the tree or when the application did not answer (`failed`).
+GRef<AtspiAccessible> parentOf(AtspiAccessible *accessible, bool *failed = nullptr)
 {
-    GError *error = nullptr;
-    AtspiAccessible *parent = atspi_accessible_get_parent(accessible, &error);
-    const bool answered = ok(error);
+    GErrorSlot error;
+    GRef<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, error.out()));
     if (failed)
-        *failed = !answered;
-    if (!answered) {
-        if (parent)
-            g_object_unref(parent);
-        return nullptr;
-    }
+        *failed = error.failed();
+    if (error.failed())
+        return {};
     return parent;
 }
 
-std::optional<QRect> rectOf(AtspiRect *rect)
+std::optional<QRect> rectOf(const GFreed<AtspiRect> &rect)
 {
     if (!rect)
         return std::nullopt;
-    QRect result(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
+    const QRect result(rect->x, rect->y, rect->width, rect->height);
     if (result.width() <= 0 && result.height() <= 0)
         return std::nullopt;
     return result;
@@ -123,14 +90,12 @@ quint64 now()
 
 } // namespace AtspiReadTurn
 
-AtspiStateSet *atspiStatesNow(AtspiAccessible *accessible)
+GRef<AtspiStateSet> atspiStatesNow(AtspiAccessible *accessible)
 {
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
-    // The set libatspi keeps on the element (a defunct element's is a set of its own): flagged as
-    // read, it is not asked for again until the next call here, which always asks (the application's
-    // cache leaves states out).
-    if (states && states == accessible->states)
-        accessible->cached_properties |= ATSPI_CACHE_STATES;
+    GRef<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    // Flagged as read, the set libatspi keeps on the element is not asked for again until the next
+    // call here, which always asks (the application's cache leaves states out).
+    AtspiInternals::markStatesRead(accessible, states.get());
     return states;
 }
 
@@ -145,18 +110,11 @@ AtspiElement::Reads &AtspiElement::reads() const
 }
 
 AtspiElement::AtspiElement(AtspiAccessible *accessible, qint32 pid, bool countsUtf16)
-    : m_accessible(static_cast<AtspiAccessible *>(g_object_ref(accessible))), m_pid(pid),
-      m_countsUtf16(countsUtf16)
+    : m_accessible(GRef<AtspiAccessible>::share(accessible)), m_pid(pid), m_countsUtf16(countsUtf16)
 {
 }
 
-AtspiElement::~AtspiElement()
-{
-    if (m_ancestry)
-        for (const Ancestor &ancestor : *m_ancestry)
-            g_object_unref(ancestor.accessible);
-    g_object_unref(m_accessible);
-}
+AtspiElement::~AtspiElement() = default;
 
 const std::vector<AtspiElement::Ancestor> &AtspiElement::ancestry() const
 {
@@ -165,14 +123,15 @@ const std::vector<AtspiElement::Ancestor> &AtspiElement::ancestry() const
     m_ancestry.emplace();
     // No more than 64 steps, so a broken parent chain cannot loop.
     bool parentFailed = false;
-    AtspiAccessible *parent = parentOf(m_accessible, &parentFailed);
-    for (; parent && m_ancestry->size() < 64;) {
+    GRef<AtspiAccessible> parent = parentOf(handle(), &parentFailed);
+    while (parent && m_ancestry->size() < 64) {
         bool failed = false;
-        const AtspiRole role = roleOf(parent, &failed);
-        m_ancestry->push_back({parent, role, failed});
+        const AtspiRole role = roleOf(parent.get(), &failed);
+        AtspiAccessible *step = parent.get();
+        m_ancestry->push_back({std::move(parent), role, failed});
         if (role == ATSPI_ROLE_APPLICATION && !failed)
             break;
-        parent = parentOf(parent, &parentFailed);
+        parent = parentOf(step, &parentFailed);
     }
     // Ended where the application said there is no parent, not where it did not answer.
     m_ancestryEndsAtTop = !parent && !parentFailed;
@@ -184,13 +143,7 @@ bool AtspiElement::sameElement(const AccessibleElement &other) const
     const auto *element = dynamic_cast<const AtspiElement *>(&other);
     if (!element)
         return false;
-    if (element->m_accessible == m_accessible)
-        return true;
-    const AtspiObject *a = ATSPI_OBJECT(m_accessible);
-    const AtspiObject *b = ATSPI_OBJECT(element->m_accessible);
-    if (!a->app || !b->app || !a->app->bus_name || !b->app->bus_name || !a->path || !b->path)
-        return false;
-    return std::strcmp(a->app->bus_name, b->app->bus_name) == 0 && std::strcmp(a->path, b->path) == 0;
+    return AtspiInternals::sameObject(handle(), element->handle());
 }
 
 std::optional<AtspiElement::Native> AtspiElement::toNative(TextSpan range, const QString &text) const
@@ -226,7 +179,7 @@ std::optional<QString> AtspiElement::text() const
 {
     Reads &known = reads();
     if (!known.text)
-        known.text = wholeText(m_accessible);
+        known.text = wholeText(handle());
     return *known.text;
 }
 
@@ -250,32 +203,30 @@ std::optional<TextSpan> AtspiElement::selectedRange() const
 
 std::optional<TextSpan> AtspiElement::readSelection() const
 {
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    GRef<AtspiText> text(atspi_accessible_get_text_iface(handle()));
     if (!text)
         return std::nullopt;
     const auto whole = this->text();
     if (!whole)
         return std::nullopt;
-    GError *error = nullptr;
+    GErrorSlot error;
     Reads &known = reads();
-    const int count = known.selections ? *known.selections : atspi_text_get_n_selections(text.p, &error);
-    if (!ok(error))
+    const int count =
+        known.selections ? *known.selections : atspi_text_get_n_selections(text.get(), error.out());
+    if (error.failed())
         return std::nullopt;
     known.selections = count;
     int start = 0;
     int end = 0;
     if (count > 0) {
-        AtspiRange *range = atspi_text_get_selection(text.p, 0, &error);
-        if (!ok(error) || !range) {
-            g_free(range);
+        const GFreed<AtspiRange> range(atspi_text_get_selection(text.get(), 0, error.out()));
+        if (error.failed() || !range)
             return std::nullopt;
-        }
         start = qMin(range->start_offset, range->end_offset);
         end = qMax(range->start_offset, range->end_offset);
-        g_free(range);
     } else {
-        start = end = atspi_text_get_caret_offset(text.p, &error);
-        if (!ok(error))
+        start = end = atspi_text_get_caret_offset(text.get(), error.out());
+        if (error.failed())
             return std::nullopt;
     }
     const auto from = fromNative(start, *whole);
@@ -297,7 +248,7 @@ std::optional<QString> AtspiElement::selectedText() const
 
 bool AtspiElement::select(TextSpan range)
 {
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    GRef<AtspiText> text(atspi_accessible_get_text_iface(handle()));
     const auto whole = this->text();
     // A selection changes this element's selection and may scroll it, nothing else: the text read a
     // moment ago stays the text the write is checked against, without one more round trip for it.
@@ -314,26 +265,25 @@ bool AtspiElement::select(TextSpan range)
     const auto native = toNative(range, *whole);
     if (!native)
         return false;
-    GError *error = nullptr;
+    GErrorSlot error;
     // The count read a moment ago in this turn (the selection the write checks against) is still
     // the count: one round trip less before every write.
     const std::optional<int> counted = std::exchange(known.selections, std::nullopt);
-    const int count = counted ? *counted : atspi_text_get_n_selections(text.p, &error);
-    if (!ok(error))
+    const int count = counted ? *counted : atspi_text_get_n_selections(text.get(), error.out());
+    if (error.failed())
         return false;
     if (range.length == 0) {
-        for (int i = count - 1; i >= 0; --i) {
-            atspi_text_remove_selection(text.p, i, &error);
-            ok(error);
-        }
-        const bool moved = atspi_text_set_caret_offset(text.p, native->start, &error);
-        return ok(error) && moved;
+        for (int i = count - 1; i >= 0; --i)
+            atspi_text_remove_selection(text.get(), i, error.out());
+        const bool moved = atspi_text_set_caret_offset(text.get(), native->start, error.out());
+        return !error.failed() && moved;
     }
-    const bool selected = count > 0 ? atspi_text_set_selection(text.p, 0, native->start, native->end, &error)
-                                    : atspi_text_add_selection(text.p, native->start, native->end, &error);
+    const bool selected =
+        count > 0 ? atspi_text_set_selection(text.get(), 0, native->start, native->end, error.out())
+                  : atspi_text_add_selection(text.get(), native->start, native->end, error.out());
     // Read back here rather than by the caller: the answer is kept for the turn, so this costs no
     // round trip more.
-    if (ok(error) && selected && selectedRange() == range)
+    if (!error.failed() && selected && selectedRange() == range)
         return true;
     // GTK 4.8's text view moves the caret to the range's end on SetSelection, dropping the
     // selection, and answers AddSelection with a reply of the wrong type (an error here) having
@@ -341,10 +291,9 @@ bool AtspiElement::select(TextSpan range)
     // read back judges.
     known.selection.reset();
     known.selections.reset();
-    atspi_text_remove_selection(text.p, 0, &error);
-    ok(error);
-    atspi_text_add_selection(text.p, native->start, native->end, &error);
-    ok(error);
+    atspi_text_remove_selection(text.get(), 0, error.out());
+    atspi_text_add_selection(text.get(), native->start, native->end, error.out());
+    error.clear();
     known.selection.reset();
     known.selections.reset();
     return selectedRange() == range;
@@ -352,7 +301,7 @@ bool AtspiElement::select(TextSpan range)
 
 bool AtspiElement::replaceSelectedText(const QString &replacement)
 {
-    Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
+    GRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(handle()));
     const auto range = selectedRange();
     const auto whole = text();
     AtspiReadTurn::end();
@@ -364,18 +313,18 @@ bool AtspiElement::replaceSelectedText(const QString &replacement)
     const QByteArray utf8 = replacement.toUtf8();
     // The length is counted in the toolkit's own unit; the wrong one corrupts the field.
     const int length = m_countsUtf16 ? int(replacement.size()) : int(utf8.size());
-    GError *error = nullptr;
+    GErrorSlot error;
     bool answered = true;
     if (native->end > native->start) {
-        answered = atspi_editable_text_delete_text(editable.p, native->start, native->end, &error);
-        if (!ok(error))
+        answered = atspi_editable_text_delete_text(editable.get(), native->start, native->end, error.out());
+        if (error.failed())
             return false;
     }
     if (!replacement.isEmpty()) {
-        answered =
-            atspi_editable_text_insert_text(editable.p, native->start, utf8.constData(), length, &error) &&
-            answered;
-        if (!ok(error))
+        answered = atspi_editable_text_insert_text(editable.get(), native->start, utf8.constData(), length,
+                                                   error.out()) &&
+                   answered;
+        if (error.failed())
             return false;
     }
     return answered;
@@ -401,8 +350,7 @@ Editable AtspiElement::editable() const
 {
     Reads &known = reads();
     if (!known.editable) {
-        Ref<AtspiStateSet> states(atspiStatesNow(m_accessible));
-        known.editable = editableIn(states.p);
+        known.editable = editableIn(atspiStatesNow(handle()).get());
     }
     return *known.editable;
 }
@@ -410,7 +358,7 @@ Editable AtspiElement::editable() const
 bool AtspiElement::hasTextRole() const
 {
     bool failed = false;
-    switch (roleOf(m_accessible, &failed)) {
+    switch (roleOf(handle(), &failed)) {
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT:
     case ATSPI_ROLE_TEXT:
@@ -426,25 +374,23 @@ bool AtspiElement::hasTextRole() const
 bool AtspiElement::isTerminal() const
 {
     bool failed = false;
-    return roleOf(m_accessible, &failed) == ATSPI_ROLE_TERMINAL && !failed;
+    return roleOf(handle(), &failed) == ATSPI_ROLE_TERMINAL && !failed;
 }
 
 QString AtspiElement::roleName() const
 {
-    GError *error = nullptr;
-    gchar *name = atspi_accessible_get_role_name(m_accessible, &error);
-    if (!ok(error)) {
-        g_free(name);
+    GErrorSlot error;
+    const GText name(atspi_accessible_get_role_name(handle(), error.out()));
+    if (error.failed())
         return {};
-    }
-    return takeText(name).value_or(QString());
+    return textOf(name).value_or(QString());
 }
 
 bool AtspiElement::isNativeText() const
 {
     // Web content is reached only through the browser's own document.
     bool failed = false;
-    const AtspiRole own = roleOf(m_accessible, &failed);
+    const AtspiRole own = roleOf(handle(), &failed);
     if (failed || own == ATSPI_ROLE_DOCUMENT_WEB)
         return false;
     if (own == ATSPI_ROLE_APPLICATION)
@@ -474,33 +420,28 @@ std::optional<QRect> AtspiElement::rangeExtents(TextSpan range) const
 
 std::optional<QRect> AtspiElement::readExtents(TextSpan range) const
 {
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    GRef<AtspiText> text(atspi_accessible_get_text_iface(handle()));
     const auto whole = this->text();
     if (!text || !whole)
         return std::nullopt;
     const auto native = toNative(range, *whole);
     if (!native)
         return std::nullopt;
-    GError *error = nullptr;
+    GErrorSlot error;
     if (native->end > native->start) {
-        AtspiRect *rect =
-            atspi_text_get_range_extents(text.p, native->start, native->end, ATSPI_COORD_TYPE_SCREEN, &error);
-        if (!ok(error)) {
-            g_free(rect);
+        const GFreed<AtspiRect> rect(atspi_text_get_range_extents(text.get(), native->start, native->end,
+                                                                  ATSPI_COORD_TYPE_SCREEN, error.out()));
+        if (error.failed())
             return std::nullopt;
-        }
         return rectOf(rect);
     }
     // The caret: the left edge of the character after it, or the right edge of the last one.
     const bool atEnd = native->start > 0 && range.location == whole->size();
-    AtspiRect *rect = atspi_text_get_character_extents(text.p, atEnd ? native->start - 1 : native->start,
-                                                       ATSPI_COORD_TYPE_SCREEN, &error);
-    if (!ok(error) || !rect) {
-        g_free(rect);
+    const GFreed<AtspiRect> rect(atspi_text_get_character_extents(
+        text.get(), atEnd ? native->start - 1 : native->start, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (error.failed() || !rect)
         return std::nullopt;
-    }
-    QRect caret(atEnd ? rect->x + rect->width : rect->x, rect->y, 1, rect->height);
-    g_free(rect);
+    const QRect caret(atEnd ? rect->x + rect->width : rect->x, rect->y, 1, rect->height);
     if (caret.height() <= 0)
         return std::nullopt;
     return caret;
@@ -508,15 +449,14 @@ std::optional<QRect> AtspiElement::readExtents(TextSpan range) const
 
 std::optional<QRect> AtspiElement::frame() const
 {
-    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(m_accessible));
+    GRef<AtspiComponent> component(atspi_accessible_get_component_iface(handle()));
     if (!component)
         return std::nullopt;
-    GError *error = nullptr;
-    AtspiRect *rect = atspi_component_get_extents(component.p, ATSPI_COORD_TYPE_SCREEN, &error);
-    if (!ok(error)) {
-        g_free(rect);
+    GErrorSlot error;
+    const GFreed<AtspiRect> rect(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (error.failed())
         return std::nullopt;
-    }
     return rectOf(rect);
 }
 
@@ -526,14 +466,14 @@ std::vector<ElementRef> AtspiElement::clips() const
     const std::vector<Ancestor> &chain = ancestry();
     for (size_t i = 0; i < chain.size() && i < 8; ++i) {
         if (chain[i].role == ATSPI_ROLE_SCROLL_PANE && !chain[i].roleFailed) {
-            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible, m_pid, m_countsUtf16));
+            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible.get(), m_pid, m_countsUtf16));
             break;
         }
     }
     // The window is the ancestor right below the application.
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
         if (chain[i + 1].role == ATSPI_ROLE_APPLICATION && !chain[i + 1].roleFailed) {
-            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible, m_pid, m_countsUtf16));
+            found.push_back(std::make_shared<AtspiElement>(chain[i].accessible.get(), m_pid, m_countsUtf16));
             break;
         }
     }

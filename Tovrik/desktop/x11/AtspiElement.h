@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovrik/desktop/AccessibleElement.h"
+#include "Tovrik/desktop/x11/GLibHandles.h"
 
 #include <optional>
 #include <utility>
@@ -23,13 +24,13 @@ quint64 now();
 void end();
 } // namespace AtspiReadTurn
 
-// The states `accessible` holds now, asked of its application in one round trip (null when it
+// The states `accessible` holds now, asked of its application in one round trip (none when it
 // could not be asked). libatspi keeps no state cache for a Qt application (see AtspiAccessibility),
 // and then asks the application again on every test of the returned set and before nearly every
 // other call on the element (whether it is transient): three to five round trips per state read, and
 // one more per text call. The set returned is marked as read, so those tests use this answer; every
 // call here still asks the application afresh.
-AtspiStateSet *atspiStatesNow(AtspiAccessible *accessible);
+GRef<AtspiStateSet> atspiStatesNow(AtspiAccessible *accessible);
 
 // An element of another application over AT-SPI. Qt applications count offsets in UTF-16 units,
 // GTK and the others in code points: the conversion happens here, against the field's text.
@@ -59,7 +60,7 @@ public:
     std::optional<QRect> frame() const override;
     std::vector<ElementRef> clips() const override;
 
-    AtspiAccessible *handle() const { return m_accessible; }
+    AtspiAccessible *handle() const { return m_accessible.get(); }
     // The element's states read a moment ago in this turn (what it says of being editable is kept
     // for the turn, not asked again).
     void takeStates(AtspiStateSet *states);
@@ -91,8 +92,8 @@ private:
     // One of the element's containers, nearest first, with its role as read once.
     struct Ancestor
     {
-        AtspiAccessible *accessible; // owns a reference
-        int role;                    // an AtspiRole
+        GRef<AtspiAccessible> accessible;
+        int role; // an AtspiRole
         bool roleFailed;
     };
     // The element's containers up to its application, walked once for the element's life: an
@@ -100,7 +101,7 @@ private:
     // a round trip to the application.
     const std::vector<Ancestor> &ancestry() const;
 
-    AtspiAccessible *m_accessible;
+    GRef<AtspiAccessible> m_accessible;
     qint32 m_pid;
     bool m_countsUtf16;
     mutable Reads m_reads;

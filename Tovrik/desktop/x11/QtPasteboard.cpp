@@ -1,11 +1,11 @@
 #include "Tovrik/desktop/x11/QtPasteboard.h"
 
-#include "Tovrik/desktop/PasteItem.h"
 #include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "Tovrik/desktop/x11/KeeperLink.h"
 #include "Tovrik/desktop/x11/SelectionOwner.h"
 #include "Tovrik/desktop/x11/SelectionReader.h"
 #include "Tovrik/desktop/x11/X11Connection.h"
+#include "Tovrik/textaccess/PasteItem.h"
 #include "TovrikCore/runtime/StageTrace.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "Tovrik/desktop/x11/X11FrontApplication.h"
 
-#include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/x11/AtspiElement.h"
 #include "Tovrik/desktop/x11/WindowIdentity.h"
+#include "Tovrik/textaccess/EditKeyStroke.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 #include "Tovrik/desktop/x11/X11KeyPoster.h"
 
-#include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/x11/PostedKeys.h"
+#include "Tovrik/textaccess/EditKeyStroke.h"
 #include "TovrikCore/runtime/Scheduler.h"
 
 #include <QLoggingCategory>

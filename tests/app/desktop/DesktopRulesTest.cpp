@@ -1,7 +1,7 @@
 // The desktop layer's rules that need no desktop: which keys make a stroke, and the one conversion
 // between the desktop's coordinates and the core's.
-#include "Tovrik/desktop/EditKeyStroke.h"
 #include "Tovrik/desktop/ScreenCoordinates.h"
+#include "Tovrik/textaccess/EditKeyStroke.h"
 
 #include <gtest/gtest.h>
 

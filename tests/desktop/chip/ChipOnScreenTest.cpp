@@ -3,9 +3,9 @@
 // cut to its capsule, never a black pill; and a chip on screen while the desktop switches its
 // scheme and its contrast. Screenshots go to $TOVRIK_CHIP_SHOTS when it is set.
 #include "RowName.h"
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
 #include "Tovrik/desktop/x11/DesktopAppearance.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/X11Compositing.h"
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/shell/DesktopPalette.h"

@@ -6,6 +6,8 @@
 #include "tests/desktop/DesktopWait.h"
 #include "tests/desktop/tour/AtspiTree.h"
 
+#include "Tovrik/desktop/x11/GLibHandles.h"
+
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -21,14 +23,10 @@ public:
     NamesHeard()
     {
         atspi_init();
-        m_listener = atspi_event_listener_new(&NamesHeard::heard, this, nullptr);
-        atspi_event_listener_register(m_listener, kNameChange, nullptr);
+        m_listener.reset(atspi_event_listener_new(&NamesHeard::heard, this, nullptr));
+        atspi_event_listener_register(m_listener.get(), kNameChange, nullptr);
     }
-    ~NamesHeard()
-    {
-        atspi_event_listener_deregister(m_listener, kNameChange, nullptr);
-        g_object_unref(m_listener);
-    }
+    ~NamesHeard() { atspi_event_listener_deregister(m_listener.get(), kNameChange, nullptr); }
     QStringList names;
 
 private:
@@ -36,16 +34,13 @@ private:
     {
         // Qt's bridge sends the object along rather than its new name: the name is asked of it
         // while the event is fresh.
-        GError *error = nullptr;
-        if (gchar *name = event->source ? atspi_accessible_get_name(event->source, &error) : nullptr) {
-            static_cast<NamesHeard *>(self)->names << QString::fromUtf8(name);
-            g_free(name);
-        }
-        if (error)
-            g_error_free(error);
+        GErrorSlot error;
+        if (const GText name(event->source ? atspi_accessible_get_name(event->source, error.out()) : nullptr);
+            name)
+            static_cast<NamesHeard *>(self)->names << QString::fromUtf8(name.get());
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
-    AtspiEventListener *m_listener;
+    GRef<AtspiEventListener> m_listener;
 };
 
 TEST(ChipStop, ScreenReaderStopsARunningJobThroughTheChipsAction)

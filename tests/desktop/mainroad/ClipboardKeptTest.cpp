@@ -22,8 +22,8 @@
 #include <optional>
 
 // Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/XProperties.h"
+
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -75,7 +75,8 @@ public:
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes{};
             if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
-                attributes.map_state != IsViewable || nameOf(children[i]) != title)
+                attributes.map_state != IsViewable ||
+                XProperties::text(m_display, children[i], "_NET_WM_NAME") != title)
                 continue;
             found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
         }
@@ -85,24 +86,6 @@ public:
     }
 
 private:
-    QString nameOf(Window window)
-    {
-        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char *data = nullptr;
-        QString text;
-        if (XGetWindowProperty(m_display, window, name, 0, 256, False, utf8, &type, &format, &items,
-                               &remaining, &data) == Success &&
-            data)
-            text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(items));
-        if (data)
-            XFree(data);
-        return text;
-    }
-
     Display *m_display;
 };
 

@@ -8,6 +8,8 @@
 #include "tests/desktop/TargetWindow.h"
 #include "tests/desktop/XTestKeys.h"
 
+#include "Tovrik/desktop/x11/GLibHandles.h"
+
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -23,15 +25,14 @@ public:
     FocusHeard()
     {
         atspi_init();
-        m_listener = atspi_event_listener_new(&FocusHeard::onEvent, this, nullptr);
+        m_listener.reset(atspi_event_listener_new(&FocusHeard::onEvent, this, nullptr));
         for (const char *type : kFocusEvents)
-            atspi_event_listener_register(m_listener, type, nullptr);
+            atspi_event_listener_register(m_listener.get(), type, nullptr);
     }
     ~FocusHeard()
     {
         for (const char *type : kFocusEvents)
-            atspi_event_listener_deregister(m_listener, type, nullptr);
-        g_object_unref(m_listener);
+            atspi_event_listener_deregister(m_listener.get(), type, nullptr);
     }
     FocusHeard(const FocusHeard &) = delete;
     FocusHeard &operator=(const FocusHeard &) = delete;
@@ -40,11 +41,10 @@ public:
     QStringList heard;
 
 private:
-    static QString text(gchar *owned)
+    static QString text(gchar *given)
     {
-        const QString value = owned ? QString::fromUtf8(owned) : QString();
-        g_free(owned);
-        return value;
+        const GText owned(given);
+        return owned ? QString::fromUtf8(owned.get()) : QString();
     }
 
     static void onEvent(AtspiEvent *event, void *data)
@@ -57,16 +57,15 @@ private:
             const QString name = text(atspi_accessible_get_name(event->source, nullptr));
             const QString role = text(atspi_accessible_get_role_name(event->source, nullptr));
             QString menu;
-            if (AtspiAccessible *parent = atspi_accessible_get_parent(event->source, nullptr)) {
-                menu = text(atspi_accessible_get_name(parent, nullptr));
-                g_object_unref(parent);
-            }
+            if (const GRef<AtspiAccessible> parent(atspi_accessible_get_parent(event->source, nullptr));
+                parent)
+                menu = text(atspi_accessible_get_name(parent.get(), nullptr));
             self->heard << QStringLiteral("%1 > %2 (%3)").arg(menu, name, role);
         }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
 
-    AtspiEventListener *m_listener;
+    GRef<AtspiEventListener> m_listener;
 };
 
 TEST(HoldMenuSpeech, TheOpenedMenuSaysItsNameAndItsFirstEntry)

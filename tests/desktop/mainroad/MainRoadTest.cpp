@@ -32,8 +32,8 @@
 #include <optional>
 
 // Last: Xlib's macros (None, True, Bool...) would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/XProperties.h"
+
 #include <X11/extensions/Xfixes.h>
 
 namespace {
@@ -592,17 +592,11 @@ qint64 clipboardOwnerPid()
         return 0;
     const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
     qint64 pid = 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
-    if (owner != None &&
-        XGetWindowProperty(display, owner, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
-        data && format == 32 && count == 1)
-        pid = qint64(reinterpret_cast<unsigned long *>(data)[0]);
-    if (data)
-        XFree(data);
+    if (owner != None) {
+        const QList<unsigned long> pids = XProperties::items(display, owner, "_NET_WM_PID", XA_CARDINAL);
+        if (pids.size() == 1)
+            pid = qint64(pids.first());
+    }
     XCloseDisplay(display);
     return pid;
 }

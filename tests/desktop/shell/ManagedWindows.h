@@ -28,10 +28,5 @@ public:
     QList<Picture> icons(unsigned long window);
 
 private:
-    QList<unsigned long> cardinals(unsigned long window, const char *property, unsigned long type);
-    // A window's title, or the name pagers and task bars use (_NET_WM_ICON_NAME), which stays whole
-    // while the title bar leaves the heading to the window's content.
-    QString name(unsigned long window, const char *property);
-
     Display *m_display;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Reads another process's windows over AT-SPI as a screen reader does: every element's role,
 // name and description, and its default action. For the tour window of the real program.
+#include "Tovrik/desktop/x11/GLibHandles.h"
+
 #include <QList>
 #include <QString>
 
@@ -23,7 +25,6 @@ class AtspiTree
 public:
     // The application of the process `pid`, when the registry lists it.
     static std::unique_ptr<AtspiTree> forProcess(qint64 pid);
-    ~AtspiTree();
 
     // Every element below the application, depth first.
     QList<AtspiNode> nodes() const;
@@ -42,6 +43,6 @@ public:
     bool act(const QString &role, const QString &name, const QString &action) const;
 
 private:
-    explicit AtspiTree(AtspiAccessible *application) : m_application(application) {}
-    AtspiAccessible *m_application;
+    explicit AtspiTree(GRef<AtspiAccessible> application) : m_application(std::move(application)) {}
+    GRef<AtspiAccessible> m_application;
 };

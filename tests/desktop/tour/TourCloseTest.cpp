@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/XProperties.h"
 
 namespace tour_close_test {
 
@@ -44,14 +43,14 @@ public:
     // The program's tour window among the windows the window manager manages; 0 when none.
     Window tourOf(qint64 pid)
     {
-        for (Window window : property<Window>(DefaultRootWindow(m_display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-            const auto pids = property<long>(window, "_NET_WM_PID", XA_CARDINAL);
-            if (pids.isEmpty() || pids.first() != pid)
+        const Window root = DefaultRootWindow(m_display);
+        for (Window window : XProperties::items(m_display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+            const auto pids = XProperties::items(m_display, window, "_NET_WM_PID", XA_CARDINAL);
+            if (pids.isEmpty() || qint64(pids.first()) != pid)
                 continue;
             // Known by the name pagers and task bars show: the title bar leaves the welcome
             // screen's heading to the screen.
-            const QList<char> name = property<char>(window, "_NET_WM_ICON_NAME", atom("UTF8_STRING"));
-            if (QByteArray(name.constData(), name.size()) == kTitle)
+            if (XProperties::text(m_display, window, "_NET_WM_ICON_NAME") == QString::fromUtf8(kTitle))
                 return window;
         }
         return 0;
@@ -74,25 +73,6 @@ public:
 
 private:
     Atom atom(const char *name) { return XInternAtom(m_display, name, False); }
-
-    // Xlib hands 32-bit items back as longs.
-    template<typename T> QList<T> property(Window window, const char *name, Atom type)
-    {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        QList<T> items;
-        if (XGetWindowProperty(m_display, window, atom(name), 0, 4096, False, type, &actualType, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            for (unsigned long i = 0; i < count; ++i)
-                items.append(format == 32 ? T(reinterpret_cast<long *>(data)[i]) : T(data[i]));
-        }
-        if (data)
-            XFree(data);
-        return items;
-    }
 
     Display *m_display;
 };

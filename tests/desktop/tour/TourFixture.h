@@ -3,8 +3,8 @@
 // folder of its own, no server, launch at login in a private autostart folder, and the spoken
 // texts recorded.
 #include "Tovrik/account/AccountController.h"
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/ServerClock.h"
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/shell/AccessibilityGrant.h"

@@ -2,8 +2,8 @@
 // listener, practice steps run to their prepared results, wrong gestures are coached, Show Me
 // plays each step, and closing the window remembers that the tour was seen.
 #include "Tovrik/account/AccountController.h"
-#include "Tovrik/desktop/QtScreenLayout.h"
 #include "Tovrik/desktop/fake/FakeAnnouncer.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 #include "Tovrik/desktop/x11/ServerClock.h"
 #include "Tovrik/hud/HUDController.h"
 #include "Tovrik/shell/AccessibilityGrant.h"

@@ -1,4 +1,4 @@
-#include "Tovrik/desktop/EditKeyStroke.h"
+#include "Tovrik/textaccess/EditKeyStroke.h"
 
 #include <QStringList>
 

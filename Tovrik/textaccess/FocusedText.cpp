@@ -1,7 +1,7 @@
-#include "Tovrik/desktop/FocusedText.h"
+#include "Tovrik/textaccess/FocusedText.h"
 
-#include "Tovrik/desktop/FieldOps.h"
 #include "Tovrik/desktop/ScreenCoordinates.h"
+#include "Tovrik/textaccess/FieldOps.h"
 #include "TovrikCore/text/TextMatch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TovrikCore/account/KeychainCredentialStore.h"
+#include "Tovrik/account/KeychainCredentialStore.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>

@@ -1,4 +1,4 @@
-#include "Tovrik/desktop/FieldOps.h"
+#include "Tovrik/textaccess/FieldOps.h"
 
 #include "TovrikCore/runtime/StageTrace.h"
 #include "TovrikCore/text/TextMatch.h"

@@ -1,4 +1,4 @@
-#include "Tovrik/desktop/QtScreenLayout.h"
+#include "Tovrik/desktop/x11/QtScreenLayout.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "Tovrik/desktop/Clipboard.h"
+#include "Tovrik/textaccess/Clipboard.h"
 
-#include "Tovrik/desktop/PasteItem.h"
+#include "Tovrik/textaccess/PasteItem.h"
 #include "TovrikCore/pasteboard/ChromiumCustomData.h"
 #include "TovrikCore/pasteboard/LineCopy.h"
 #include "TovrikCore/runtime/StageTrace.h"

@@ -1,6 +1,6 @@
-#include "Tovrik/desktop/PasteItem.h"
+#include "Tovrik/textaccess/PasteItem.h"
 
-#include "Tovrik/desktop/Clipboard.h"
+#include "Tovrik/textaccess/Clipboard.h"
 
 #include <QCoreApplication>
 #include <QThread>
