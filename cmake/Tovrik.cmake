@@ -102,11 +102,12 @@ function(tovrik_test name dir)
     # In a unity build (CI's, -DCMAKE_UNITY_BUILD=ON) eight test files compile as one, which shares
     # GoogleTest's, Qt's and QCoro's templates among them instead of compiling them once per file.
     # Their anonymous namespaces then meet: a file whose helpers would clash with another's names
-    # its namespace after itself (`namespace welcome_demo_test {`). A file that includes Xlib
-    # compiles alone: its macros (None, Bool, Status) break Qt's headers in the files after it.
+    # its namespace after itself (`namespace welcome_demo_test {`). A file that includes Xlib (or
+    # XProperties.h, which brings it) compiles alone: its macros (None, Bool, Status) break Qt's
+    # headers in the files after it.
     foreach(src IN LISTS srcs)
         if(src MATCHES "\\.cpp$")
-            file(STRINGS "${src}" xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
+            file(STRINGS "${src}" xlib REGEX "^#include (<X11/|\".*XProperties.h\")" LIMIT_COUNT 1)
             if(xlib)
                 set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()
