@@ -160,9 +160,13 @@ TEST_F(TourLookTest, TheLeadingSymbolTakesTheLiningsColourForLightAndDark)
 {
     goTo(Screen::accessibility);
     TourSymbolView *symbol = nullptr;
-    for (TourSymbolView *candidate : window()->findChildren<TourSymbolView *>())
-        if (candidate->name() == QStringLiteral("lock.shield") && candidate->isVisible())
+    // TourSymbolView has no meta-object of its own, so findChildren<TourSymbolView *> would hand
+    // back every widget; its type is told apart by dynamic_cast.
+    for (QWidget *child : window()->findChildren<QWidget *>()) {
+        auto *candidate = dynamic_cast<TourSymbolView *>(child);
+        if (candidate && candidate->name() == QStringLiteral("lock.shield") && candidate->isVisible())
             symbol = candidate;
+    }
     ASSERT_NE(symbol, nullptr);
     const Lining lining = tour->preferences.lining();
     EXPECT_GT(pixelsNear(symbol->grab().toImage(), rgb(lining.onLight())), 8);
