@@ -106,6 +106,25 @@ Reading read(const QImage &screen, const QRect &chip, const QRect &window, bool 
     return r;
 }
 
+// A "Copied" chip shown over the backdrop in a navy lining, with the compositing watch it follows.
+struct ShownChip
+{
+    X11Compositing compositing;
+    QtScreenLayout screens;
+    FakeAnnouncer announcer;
+    VirtualScheduler time; // the outcome stays until the test is done with it
+    std::shared_ptr<HUDController> hud = HUDController::make({&screens,
+                                                              &announcer,
+                                                              &time,
+                                                              ChipLook::fromDesktop(),
+                                                              [] { return Lining(Lining::navy); },
+                                                              {},
+                                                              &compositing});
+
+    ShownChip() { hud->show(HUDState::copied(), screens.fromDesktop(QRectF(200, 300, 80, 18))); }
+    HUDView *view() const { return hud->window()->findChild<HUDView *>(); }
+};
+
 class ChipOnScreen : public ::testing::TestWithParam<PaletteCase>
 {
 };
@@ -119,20 +138,11 @@ TEST_P(ChipOnScreen, ReadsInThePaletteAndIsCutToItsShapeWithAndWithoutAComposito
     const auto backdrop = showBackdrop();
     ASSERT_TRUE(backdrop);
 
-    X11Compositing compositing;
+    ShownChip shown;
+    X11Compositing &compositing = shown.compositing;
     ASSERT_FALSE(compositing.isRunning()) << "the test session starts without a compositing manager";
-    QtScreenLayout screens;
-    FakeAnnouncer announcer;
-    VirtualScheduler time; // the outcome stays until the test is done with it
-    auto hud = HUDController::make({&screens,
-                                    &announcer,
-                                    &time,
-                                    ChipLook::fromDesktop(),
-                                    [] { return Lining(Lining::navy); },
-                                    {},
-                                    &compositing});
-    hud->show(HUDState::copied(), screens.fromDesktop(QRectF(200, 300, 80, 18)));
-    auto *view = hud->window()->findChild<HUDView *>();
+    const auto &hud = shown.hud;
+    HUDView *view = shown.view();
     ASSERT_TRUE(view);
 
     const auto check = [&](const char *stage) {
@@ -213,19 +223,9 @@ TEST(ChipOnScreen, ReadsInTheDesktopsNewSchemeWhileItShows)
     const auto backdrop = showBackdrop();
     ASSERT_TRUE(backdrop);
 
-    X11Compositing compositing;
-    QtScreenLayout screens;
-    FakeAnnouncer announcer;
-    VirtualScheduler time; // the outcome stays until the test is done with it
-    auto hud = HUDController::make({&screens,
-                                    &announcer,
-                                    &time,
-                                    ChipLook::fromDesktop(),
-                                    [] { return Lining(Lining::navy); },
-                                    {},
-                                    &compositing});
-    hud->show(HUDState::copied(), screens.fromDesktop(QRectF(200, 300, 80, 18)));
-    auto *view = hud->window()->findChild<HUDView *>();
+    ShownChip shown;
+    const auto &hud = shown.hud;
+    HUDView *view = shown.view();
     ASSERT_TRUE(view);
     ASSERT_TRUE(waitUntil([&] { return view->picture().appear >= 1 && view->picture().opacity >= 1; }));
 
