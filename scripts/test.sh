@@ -12,8 +12,8 @@
 # and, read by the scripts it calls: TOVRIK_BUILD_TYPE (the build's CMake build type, scripts/build.sh),
 # TOVRIK_FUZZ_BUILD_DIR (default build-fuzz/, scripts/fuzz.sh), TOVRIK_EXTRA_PACKAGES (more Debian
 # packages to install, scripts/setup.sh).
-# Each stage prints one line "stage <name>: <seconds> s, exit <code> (at <seconds> s)", so the
-# time CI takes can be followed stage by stage.
+# Each stage prints one line "stage <name>: <seconds> s, <seconds> s of processor time, exit <code>
+# (at <seconds> s)", so the time CI takes can be followed stage by stage.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOVRIK_BUILD_DIR:-$root/build}"
@@ -28,11 +28,27 @@ if [ "${CI:-}" = true ]; then
     main_options=(-DCMAKE_UNITY_BUILD=ON)
 fi
 
+# The processor seconds (user + system) this shell's finished children have used so far, in
+# $children_cpu: a stage's share is the difference before and after it, which tells a 2-processor
+# machine's time from an 8-processor run. `times` runs in this shell, since a subshell counts only
+# its own children.
+children_cpu=0
+cpu_file="$(mktemp)"
+trap 'rm -f "$cpu_file"' EXIT
+count_children_cpu() {
+    times >"$cpu_file"
+    # second line: "1m2.345s 0m0.678s" -> 63 (whole seconds)
+    children_cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t + 0.5 }' "$cpu_file")
+}
+
 stage() {
-    local name="$1" began=$SECONDS code=0
+    local name="$1" began=$SECONDS cpu code=0
+    count_children_cpu
+    cpu=$children_cpu
     shift
     "$@" || code=$?
-    echo "stage $name: $((SECONDS - began)) s, exit $code (at $((SECONDS - started)) s)"
+    count_children_cpu
+    echo "stage $name: $((SECONDS - began)) s, $((children_cpu - cpu)) s of processor time, exit $code (at $((SECONDS - started)) s)"
     return "$code"
 }
 
@@ -110,5 +126,6 @@ if [ "$fuzz_seconds" != 0 ]; then
     stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 FUZZ_JOBS="$(nproc)" \
         TOVRIK_FUZZ_BUILD_DIR="$fuzzed" "$root/scripts/fuzz.sh" || status=$?
 fi
-echo "stage all: $((SECONDS - started)) s, exit $status"
+count_children_cpu
+echo "stage all: $((SECONDS - started)) s, $children_cpu s of processor time, exit $status"
 exit "$status"
