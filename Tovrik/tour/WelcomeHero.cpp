@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace WelcomeArt {
 
@@ -87,39 +88,52 @@ const EmblemPaths &emblemPaths()
     return paths;
 }
 
-// A small separable box blur, three passes, on a premultiplied image: the band's soft shadow.
-void blur(QImage &image, int radius)
+} // namespace
+
+// Each pixel's mean is kept as a running sum that gains the pixel entering the window and loses the
+// one leaving it, so a pass costs the same whatever the radius (summing the whole window for every
+// pixel made the 1024-pixel emblem take seconds).
+void boxBlur(QImage &image, int radius)
 {
-    if (radius < 1)
+    if (radius < 1 || image.isNull())
         return;
+    Q_ASSERT(image.depth() == 32);
     const int w = image.width(), h = image.height();
-    QList<QRgb> line(std::max(w, h));
+    // Pixels apart along a row and along a column.
+    const qsizetype across = 1, down = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *const pixels = reinterpret_cast<QRgb *>(image.bits());
+    std::vector<QRgb> buffer(std::max(w, h));
+    QRgb *const line = buffer.data();
     for (int pass = 0; pass < 3; ++pass) {
+        // Columns first, then rows.
         for (int horizontal = 0; horizontal < 2; ++horizontal) {
             const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+            const qsizetype step = horizontal ? across : down, lineStep = horizontal ? down : across;
             for (int o = 0; o < outer; ++o) {
-                auto at = [&](int i) -> QRgb & {
-                    return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(o))[i]
-                                      : reinterpret_cast<QRgb *>(image.scanLine(i))[o];
-                };
+                QRgb *const first = pixels + o * lineStep;
                 for (int i = 0; i < inner; ++i)
-                    line[i] = at(i);
+                    line[i] = first[i * step];
+                int a = 0, r = 0, g = 0, b = 0;
+                auto add = [&](QRgb p, int sign) {
+                    a += sign * qAlpha(p);
+                    r += sign * qRed(p);
+                    g += sign * qGreen(p);
+                    b += sign * qBlue(p);
+                };
+                for (int k = 0; k < std::min(inner, radius + 1); ++k)
+                    add(line[k], 1);
                 for (int i = 0; i < inner; ++i) {
-                    int a = 0, r = 0, g = 0, b = 0, n = 0;
-                    for (int k = std::max(0, i - radius); k <= std::min(inner - 1, i + radius); ++k, ++n) {
-                        a += qAlpha(line[k]);
-                        r += qRed(line[k]);
-                        g += qGreen(line[k]);
-                        b += qBlue(line[k]);
-                    }
-                    at(i) = qRgba(r / n, g / n, b / n, a / n);
+                    const int n = std::min(inner - 1, i + radius) - std::max(0, i - radius) + 1;
+                    first[i * step] = qRgba(r / n, g / n, b / n, a / n);
+                    if (i + radius + 1 < inner)
+                        add(line[i + radius + 1], 1);
+                    if (i - radius >= 0)
+                        add(line[i - radius], -1);
                 }
             }
         }
     }
 }
-
-} // namespace
 
 double drawInCurve(double progress)
 {
@@ -219,7 +233,7 @@ void paintEmblem(QPainter &painter, const QRectF &square, Lining lining, bool is
         lp.translate(0, -8);
         lp.fillPath(paths.band, black(isDark ? 0.5 : 0.24));
         lp.end();
-        blur(layer, std::max(1, int(std::round(14 * s))));
+        boxBlur(layer, std::max(1, int(std::round(14 * s))));
         painter.save();
         painter.scale(1 / s, 1 / s);
         painter.drawImage(QPointF(0, 0), layer);
@@ -334,7 +348,7 @@ void paintBand(QPainter &painter, const QRectF &rect, const BandState &state)
             badge.addRoundedRect(QRectF(16 + 100 * k, 16 + 100 * k, 824 * k, 824 * k), 185.4 * k, 185.4 * k);
             sp.fillPath(badge, black(0.22));
         }
-        blur(shadow, 4);
+        boxBlur(shadow, 4);
         painter.drawImage(square.topLeft() + QPointF(-16, -16 + 8), shadow);
         paintEmblem(painter, square, state.lining, state.isDark);
         painter.restore();

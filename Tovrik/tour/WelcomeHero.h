@@ -56,6 +56,10 @@ double drawInCurve(double progress);
 void paintBand(QPainter &painter, const QRectF &rect, const BandState &state);
 // The emblem alone, in a square.
 void paintEmblem(QPainter &painter, const QRectF &square, Lining lining, bool isDark);
+// A separable box blur, three passes, columns before rows, on a 32-bit premultiplied image: each
+// pixel becomes the mean (rounded down) of the pixels within `radius` of it along the line, fewer at
+// the image's edges. The band's and the emblem's soft shadows.
+void boxBlur(QImage &image, int radius);
 // One 16 x 16 pt weave tile.
 void paintWeaveTile(QPainter &painter, bool isDark);
 // The weave tile rendered at scale 4 (64 x 64 pixels, drawn at 64 x 64 pt), made once per

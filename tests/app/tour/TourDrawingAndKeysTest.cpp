@@ -165,6 +165,63 @@ QImage band(Lining lining, bool dark, WelcomeArt::BandState state = {})
     return image;
 }
 
+// The shadows' blur, summed window by window: what the running sums must equal to the bit.
+QImage boxBlurredByHand(QImage image, int radius)
+{
+    const int w = image.width(), h = image.height();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (bool rows : {false, true}) {
+            const QImage source = image;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    int a = 0, r = 0, g = 0, b = 0, n = 0;
+                    const int at = rows ? x : y, length = rows ? w : h;
+                    for (int k = std::max(0, at - radius); k <= std::min(length - 1, at + radius); ++k, ++n) {
+                        const QRgb p = rows ? source.pixel(k, y) : source.pixel(x, k);
+                        a += qAlpha(p);
+                        r += qRed(p);
+                        g += qGreen(p);
+                        b += qBlue(p);
+                    }
+                    image.setPixel(x, y, qRgba(r / n, g / n, b / n, a / n));
+                }
+            }
+        }
+    }
+    return image;
+}
+
+TEST(WelcomeArt, TheShadowBlurIsTheMeanOfEachPixelsWindowThreeTimesOver)
+{
+    struct Case
+    {
+        int width, height, radius;
+    } const cases[] = {
+        {9, 7, 1},    {7, 12, 3}, {31, 17, 6}, // windows cut by the edges on both sides
+        {6, 4, 10},                            // every window is the whole line
+        {1, 5, 2},                             // a single column
+        {40, 40, 14},                          // the band's radius at design size
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", radius " << c.radius);
+        // Premultiplied noise: no channel above its alpha.
+        QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7u * c.width + 13u * c.height + c.radius;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = int(seed >> 24);
+                image.setPixel(
+                    x, y,
+                    qRgba(int(seed >> 3) % (a + 1), int(seed >> 9) % (a + 1), int(seed >> 15) % (a + 1), a));
+            }
+        }
+        const QImage expected = boxBlurredByHand(image, c.radius);
+        WelcomeArt::boxBlur(image, c.radius);
+        EXPECT_EQ(image, expected);
+    }
+}
+
 TEST(WelcomeArt, TheHemFollowsTheLining)
 {
     using WelcomeArt::bandHeight;
