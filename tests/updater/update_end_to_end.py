@@ -58,6 +58,16 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
     def setUpClass(cls):
         cls.start_system_bus()
         cls.dbus_con = cls.get_dbus(system_bus=True)
+        # One logind for every case: it keeps no state a case changes (the sleep is a signal).
+        cls.logind, cls.logind_obj = cls.spawn_server_template("logind", {}, stdout=subprocess.DEVNULL)
+        cls.logind_obj.AddSession("c1", "seat0", dbus.UInt32(os.getuid()), "tester", True,
+                                  dbus_interface=dbusmock.MOCK_IFACE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.logind.terminate()
+        cls.logind.wait()
+        super().tearDownClass()
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="tovrik-update-")
@@ -69,11 +79,6 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         os.makedirs(self.feed)
         self.key, self.public_key = make_key(self.tmp, "release.pem")
         self.children = []
-
-        self.logind, self.logind_obj = self.spawn_server_template("logind", {}, stdout=subprocess.DEVNULL)
-        self.children.append(self.logind)
-        self.logind_obj.AddSession("c1", "seat0", dbus.UInt32(os.getuid()), "tester", True,
-                                   dbus_interface=dbusmock.MOCK_IFACE)
 
         server = subprocess.Popen([SERVER, "--port", "0", "--updates-dir", self.feed], stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True)
@@ -100,14 +105,16 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                     os.kill(pid, signal.SIGTERM)
                     wait_for(lambda: not os.path.exists(f"/proc/{pid}/cmdline") or
                              open(f"/proc/{pid}/cmdline", "rb").read() == b"", "the relaunched program to quit")
-        for child in reversed(self.children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(10)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        # All asked to quit at once, so their exits (a sanitized build checks for leaks) overlap.
+        running = [child for child in self.children if child.poll() is None]
+        for child in running:
+            child.terminate()
+        for child in running:
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # The layout and the releases
@@ -117,11 +124,19 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                 "CFBundleDisplayName": "Tovrik", "CFBundleShortVersionString": f"1.0.{build}",
                 "CFBundleVersion": str(build)}
 
-    def stage(self, build):
+    def stage(self, build, runs=True):
+        """The release's folder. A release that never runs (refused, or never fetched) carries a
+        small stand-in for the program: packing the program itself is most of a release's cost."""
         folder = os.path.join(self.tmp, f"stage-{build}")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "bin"))
-        shutil.copy2(PROBE, os.path.join(folder, "bin", PROBE_NAME))
+        program = os.path.join(folder, "bin", PROBE_NAME)
+        if runs:
+            shutil.copy2(PROBE, program)
+        else:
+            with open(program, "w") as f:
+                f.write("#!/bin/sh\necho 'this release was meant never to run' >&2\nexit 1\n")
+            os.chmod(program, 0o755)
         os.makedirs(os.path.dirname(os.path.join(folder, KEEPER_PATH)))
         shutil.copy2(KEEPER, os.path.join(folder, KEEPER_PATH))
         with open(os.path.join(folder, "Info.json"), "w") as f:
@@ -133,10 +148,13 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         shutil.copytree(self.stage(build), os.path.join(self.versions, str(build)))
         os.symlink(str(build), os.path.join(self.versions, "current"))
 
-    def package(self, build, key=None):
-        subprocess.run([PACKAGE, "--from", self.stage(build), "--key", key or self.key, "--build", str(build),
+    def package(self, build, key=None, runs=False):
+        # The script's own Python is the system one this test runs on (a version manager's shim
+        # found first in PATH costs a second a call).
+        env = dict(os.environ, PATH=os.path.dirname(sys.executable) + os.pathsep + os.environ.get("PATH", ""))
+        subprocess.run([PACKAGE, "--from", self.stage(build, runs), "--key", key or self.key, "--build", str(build),
                         "--version", f"1.0.{build}", "--feed-dir", self.feed, "--base-url", self.base_url,
-                        "--notes", "Faster corrections."], check=True, stdout=subprocess.DEVNULL)
+                        "--notes", "Faster corrections."], check=True, stdout=subprocess.DEVNULL, env=env)
         return os.path.join(self.feed, f"Tovrik-1.0.{build}-{build}.tar.gz")
 
     def edit_feed(self, **attributes):
@@ -190,7 +208,7 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
     # The cases
 
     def test_installs_when_the_machine_sleeps_and_relaunches_from_the_new_version(self):
-        self.package(2)
+        self.package(2, runs=True)
         probe = self.start()
         wait_for(lambda: self.has("session /org/freedesktop/login1/session/c1"), "the logind session")
         wait_for(lambda: self.has("ready 1"), "the downloaded update")
@@ -274,7 +292,8 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
                 self.package(2)
                 crafted = os.path.join(self.tmp, "crafted.tar.gz")
                 real = os.path.join(self.feed, "Tovrik-1.0.2-2.tar.gz")
-                with tarfile.open(crafted, "w:gz", format=tarfile.GNU_FORMAT, compresslevel=1) as tar:
+                with tarfile.open(crafted, "w:gz", format=tarfile.GNU_FORMAT, compresslevel=1,
+                                  copybufsize=1 << 20) as tar:
                     with tarfile.open(real, "r:gz") as source:
                         for member in source.getmembers():
                             tar.addfile(member, source.extractfile(member) if member.isfile() else None)
