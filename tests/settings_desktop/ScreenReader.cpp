@@ -84,8 +84,11 @@ bool Element::isEnabled() const
 
 bool Element::isShowing() const
 {
-    return m_accessible && hasState(handle(), ATSPI_STATE_SHOWING) &&
-           !hasState(handle(), ATSPI_STATE_INVALID);
+    // One state set for both questions: each fetch is a round trip to the application, and every
+    // walk asks it of every element.
+    const GRef<AtspiStateSet> states(m_accessible ? atspi_accessible_get_state_set(handle()) : nullptr);
+    return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
+           !atspi_state_set_contains(states.get(), ATSPI_STATE_INVALID);
 }
 
 bool Element::isFocused() const
