@@ -391,7 +391,9 @@ QSize WelcomeHero::sizeHint() const
 void WelcomeHero::play()
 {
     using namespace WelcomeArt;
-    m_animation = std::make_unique<QVariantAnimation>();
+    // A child of the band, like the window's other animations, so that whoever waits for the
+    // window to come to rest finds it among them.
+    m_animation = std::make_unique<QVariantAnimation>(this);
     if (m_reduceMotion) {
         m_state.shown = 0;
         m_animation->setDuration(int((playDelay + fadeDuration) * 1000));

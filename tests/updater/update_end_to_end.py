@@ -80,8 +80,10 @@ class UpdaterEndToEnd(dbusmock.DBusTestCase):
         self.key, self.public_key = make_key(self.tmp, "release.pem")
         self.children = []
 
-        server = subprocess.Popen([SERVER, "--port", "0", "--updates-dir", self.feed], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True)
+        # One program's few connections: the server keeps a thread ready for each connection it
+        # allows (1,024 by default), which a sanitized build starts, and scans at the exit, slowly.
+        server = subprocess.Popen([SERVER, "--port", "0", "--max-connections", "64", "--updates-dir", self.feed],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.children.append(server)
         line = server.stdout.readline()
         self.base_url = line.split("listening on ")[1].strip().rstrip("/") + "/updates"

@@ -16,8 +16,10 @@ ServerProcess::ServerProcess(const QStringList &extraArguments)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
+    // A test's few connections: the server keeps a thread ready for each connection it allows
+    // (1,024 by default), which a sanitized build starts, and scans at the exit, slowly.
     m_process.start(QStringLiteral(TOVRIK_BINARY_DIR "/server/tovrik-server"),
-                    QStringList{"--port", "0", "--test"} + extraArguments);
+                    QStringList{"--port", "0", "--test", "--max-connections", "64"} + extraArguments);
     if (!m_process.waitForStarted(10000))
         return;
     // The first line names the port the server picked.

@@ -76,10 +76,13 @@ std::unique_ptr<MainRoad> MainRoad::start(const Options &options, QString *error
                                  QString::fromLatin1(road->m_token));
         road->m_server.setProcessEnvironment(serverEnvironment);
         road->m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        road->m_server.start(
-            QStringLiteral(TOVRIK_BINARY_DIR "/server/tovrik-server"),
-            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test")} +
-                options.serverArguments);
+        // One program's few connections: the server keeps a thread ready for each connection it
+        // allows (1,024 by default), which a sanitized build starts, and scans at the exit, slowly.
+        road->m_server.start(QStringLiteral(TOVRIK_BINARY_DIR "/server/tovrik-server"),
+                             QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                         QStringLiteral("--test"), QStringLiteral("--max-connections"),
+                                         QStringLiteral("64")} +
+                                 options.serverArguments);
         QByteArray output;
         const QRegularExpression listening(QStringLiteral("listening on (http://\\S+/)"));
         QRegularExpressionMatch match;

@@ -21,6 +21,7 @@
 #include "tests/desktop/tour/TourFixture.h"
 #include "tests/support/ClippedText.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsEffect>
@@ -40,12 +41,21 @@ constexpr unsigned leftShift = 50;
 constexpr unsigned rightShift = 62;
 constexpr unsigned digitOne = 10;
 
-// Real time on the event loop, for the gaps between a gesture's presses.
+// Real time on the event loop, for the gaps between a gesture's presses (resting between its
+// turns, where spinning on the events would take a processor from everything else running).
 void pause(double seconds)
 {
-    QDeadlineTimer deadline(int(seconds * 1000));
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitUntil([] { return false; }, int(seconds * 1000));
+}
+
+// The window at rest: the screen has come in, the one before has faded out and the finish
+// screen's band has played (each is an animation of the window's own).
+bool atRest(const QWidget *window)
+{
+    const QList<QAbstractAnimation *> animations = window->findChildren<QAbstractAnimation *>();
+    return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+        return animation->state() == QAbstractAnimation::Running;
+    });
 }
 
 // Presses are timed by the X server, so a starved test process cannot stretch them; the tour
@@ -308,8 +318,8 @@ TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
         QSet<QByteArray> seen;
         for (;;) {
             const Screen screen = tour.controller->demo().screen();
-            // Let the screen's entrance and the finish screen's artwork play out.
-            pause(1.3);
+            // The screen's entrance and the finish screen's artwork played out.
+            ASSERT_TRUE(waitUntil([&] { return atRest(tour.controller->window()); }));
             const QImage image = tour.controller->window()->grab().toImage();
             const QString name =
                 QStringLiteral("%1/%2-%3.png").arg(folder, screen.rawValue(), dark ? "dark" : "light");
@@ -323,7 +333,7 @@ TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
             if (screen.isPracticeStep()) {
                 tour.controller->showMe();
                 ASSERT_TRUE(waitUntil([&] { return tour.controller->demo().isStepDone(); }));
-                pause(0.8);
+                ASSERT_TRUE(waitUntil([&] { return atRest(tour.controller->window()); }));
                 tour.controller->window()->grab().save(
                     QStringLiteral("%1/%2-done-%3.png")
                         .arg(folder, screen.rawValue(), dark ? "dark" : "light"));
