@@ -33,10 +33,20 @@ eval "$env_lines"
 
 # A wrapper killed outright (SIGKILL from a test driver's time-out) runs no trap: a watchdog in
 # its own process group stops the command and the session once this shell is gone (or is a zombie).
+# It looks five times a second for as long as the command runs, so each look starts no process: the
+# state is read by the shell itself, and the pause is a read with a time-out on a pipe no one writes
+# to (a process started per look cost a fifth of a processor on a loaded machine).
 watch() {
-    local state
-    while state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" && [ -n "$state" ] && [ "$state" != Z ]; do
-        sleep 0.2
+    local state tick=""
+    if mkfifo "$2/watch-tick" 2>/dev/null && exec {tick}<>"$2/watch-tick"; then
+        rm -f "$2/watch-tick"
+    fi
+    while read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [ "$state" != Z ]; do
+        if [ -n "$tick" ]; then
+            read -r -t 0.2 -u "$tick" _
+        else
+            sleep 0.2
+        fi
     done
     [ -s "$2/command.pid" ] && kill "$(cat "$2/command.pid")" 2>/dev/null
     "$here/desktop-session.sh" stop "$2"
