@@ -15,9 +15,11 @@ set(TOVRIK_PCH_core
 set(TOVRIK_PCH_gui ${TOVRIK_PCH_core} <QColor> <QGuiApplication> <QPainter> <QRectF>)
 set(TOVRIK_PCH_widgets ${TOVRIK_PCH_gui} <QApplication> <QHBoxLayout> <QLabel> <QWidget>)
 set(TOVRIK_PCH_core-test ${TOVRIK_PCH_core} <gtest/gtest.h>)
+# The fuzzers compile with libFuzzer's own instrumentation, which a library's header was not built with.
+set(TOVRIK_PCH_fuzz ${TOVRIK_PCH_core})
 set(TOVRIK_PCH_gui-test ${TOVRIK_PCH_widgets} <gtest/gtest.h>)
 
-# tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test>): the target compiles with that
+# tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test|fuzz>): the target compiles with that
 # layer's precompiled headers. The first target of a layer builds them, the others reuse its copy.
 # A compiler takes a precompiled header only where every macro it was built with is defined the
 # same way, so a target that reuses one links what its builder links (the libraries define the
