@@ -141,6 +141,18 @@ function(tovrik_test name dir)
     if(environment)
         list(APPEND props ENVIRONMENT "${environment}")
     endif()
+    if(TOVRIK_SANITIZE AND NOT ARG_WRAPPER)
+        # A sanitized process pays a third of a second to start and to check for leaks at its exit,
+        # ten times what most cases take: the sanitizer build runs a suite without a desktop in one
+        # process (its cases one after the other, as the suite's own program runs them), where the
+        # build without it keeps one process per case.
+        add_test(NAME ${ARG_PREFIX} COMMAND ${name})
+        set_tests_properties(${ARG_PREFIX} PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${ARG_SERIAL})
+        if(environment)
+            set_tests_properties(${ARG_PREFIX} PROPERTIES ENVIRONMENT "${environment}")
+        endif()
+        return()
+    endif()
     if(ARG_WRAPPER)
         # gtest_discover_tests reads the emulator when it is called, so it must be set first; the
         # discovery then runs inside the wrapper too, and each case in a wrapper of its own.
