@@ -15,9 +15,11 @@ set(TOVRIK_PCH_core
 set(TOVRIK_PCH_gui ${TOVRIK_PCH_core} <QColor> <QGuiApplication> <QPainter> <QRectF>)
 set(TOVRIK_PCH_widgets ${TOVRIK_PCH_gui} <QApplication> <QHBoxLayout> <QLabel> <QWidget>)
 set(TOVRIK_PCH_core-test ${TOVRIK_PCH_core} <gtest/gtest.h>)
+# The fuzzers compile with libFuzzer's own instrumentation, which a library's header was not built with.
+set(TOVRIK_PCH_fuzz ${TOVRIK_PCH_core})
 set(TOVRIK_PCH_gui-test ${TOVRIK_PCH_widgets} <gtest/gtest.h>)
 
-# tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test>): the target compiles with that
+# tovrik_precompile(<target> <core|gui|widgets|core-test|gui-test|fuzz>): the target compiles with that
 # layer's precompiled headers. The first target of a layer builds them, the others reuse its copy.
 # A compiler takes a precompiled header only where every macro it was built with is defined the
 # same way, so a target that reuses one links what its builder links (the libraries define the
@@ -138,6 +140,18 @@ function(tovrik_test name dir)
     set(environment ${ARG_ENVIRONMENT} ${TOVRIK_TEST_ENVIRONMENT})
     if(environment)
         list(APPEND props ENVIRONMENT "${environment}")
+    endif()
+    if(TOVRIK_SANITIZE AND NOT ARG_WRAPPER)
+        # A sanitized process pays a third of a second to start and to check for leaks at its exit,
+        # ten times what most cases take: the sanitizer build runs a suite without a desktop in one
+        # process (its cases one after the other, as the suite's own program runs them), where the
+        # build without it keeps one process per case.
+        add_test(NAME ${ARG_PREFIX} COMMAND ${name})
+        set_tests_properties(${ARG_PREFIX} PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${ARG_SERIAL})
+        if(environment)
+            set_tests_properties(${ARG_PREFIX} PROPERTIES ENVIRONMENT "${environment}")
+        endif()
+        return()
     endif()
     if(ARG_WRAPPER)
         # gtest_discover_tests reads the emulator when it is called, so it must be set first; the

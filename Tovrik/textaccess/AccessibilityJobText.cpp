@@ -194,10 +194,11 @@ std::optional<AccessibilityJobText::Write> AccessibilityJobText::checkTarget(QSt
     AccessibleElement &element = *m_target->field.element;
     const QString expected = m_focus.selectedText.value_or(m_copied);
     const auto range = m_parts.book.range(m_target->id);
-    if (!range || !m_parts.book.verify(m_target->id, FieldOps::fieldText(element), expected) ||
+    const std::optional<QString> before = FieldOps::fieldText(element);
+    if (!range || !m_parts.book.verify(m_target->id, before, expected) ||
         !FieldOps::holds(element, expected, *range))
         return std::nullopt;
-    return Write{std::move(result), *range, expected, element.selectedRange()};
+    return Write{std::move(result), *range, expected, element.selectedRange(), before};
 }
 
 std::optional<PutBackResult> AccessibilityJobText::writeInPlace(const Write &write)
@@ -211,9 +212,7 @@ std::optional<PutBackResult> AccessibilityJobText::writeInPlace(const Write &wri
         qCInfo(lcRewrite, "written in %s through accessibility", qUtf8Printable(m_label));
         return PutBackResult::done;
     case WriteCheck::mismatch:
-        logMismatch("Accessibility write", write);
-        invalidateOthers();
-        return PutBackResult::mismatch;
+        return mendMismatch("Accessibility write", write);
     case WriteCheck::unchanged:
     case WriteCheck::notTried:
         break;
@@ -252,7 +251,8 @@ QCoro::Task<bool> AccessibilityJobText::selectForPaste(Write write)
 QCoro::Task<PutBackResult> AccessibilityJobText::pasteIntoTarget(Write write)
 {
     AccessibleElement &element = *m_target->field.element;
-    const auto before = FieldOps::fieldText(element);
+    write.before = FieldOps::fieldText(element);
+    const auto &before = write.before;
     const bool rangeReadable = FieldOps::string(element, write.range).has_value();
     // Qt Quick updates its accessible text a moment after the paste: the paste waits for it.
     std::function<bool()> landed;
@@ -285,9 +285,7 @@ QCoro::Task<PutBackResult> AccessibilityJobText::pasteIntoTarget(Write write)
         co_return PutBackResult::kept;
     case WriteCheck::mismatch:
     case WriteCheck::notTried:
-        logMismatch("paste", write);
-        invalidateOthers();
-        co_return PutBackResult::mismatch;
+        co_return mendMismatch("paste", write);
     }
     co_return PutBackResult::kept;
 }
@@ -302,14 +300,34 @@ void AccessibilityJobText::invalidateOthers()
     m_parts.book.invalidateOthers(m_target->id, fieldID());
 }
 
-void AccessibilityJobText::logMismatch(const char *how, const Write &write) const
+PutBackResult AccessibilityJobText::mendMismatch(const char *how, const Write &write)
 {
+    // The line tells the field as the failed edit left it, before anything is mended.
     const auto now = FieldOps::fieldText(*m_target->field.element);
-    const QString detail = QStringLiteral("range ") + number(write.range.location) +
-                           QStringLiteral(" length ") + number(write.range.length) + QStringLiteral(" to ") +
-                           number(write.result.size()) + QStringLiteral(", field length now ") +
-                           number(now ? now->size() : -1);
+    QString detail = QStringLiteral("range ") + number(write.range.location) + QStringLiteral(" length ") +
+                     number(write.range.length) + QStringLiteral(" to ") + number(write.result.size()) +
+                     QStringLiteral(", field length now ") + number(now ? now->size() : -1);
+    const WriteMend mend =
+        mendLostWrite([this] { return fieldsNow(); }, write.range, write.result, write.before);
+    if (mend != WriteMend::notLost)
+        detail += QStringLiteral("; ") + QLatin1String(writeMendText(mend));
     qCCritical(lcRewrite, "%s mismatch in %s: %s", how, qUtf8Printable(m_label), qUtf8Printable(detail));
+    // Whatever the field went through, the other jobs' ranges in it can no longer be trusted.
+    invalidateOthers();
+    return mend == WriteMend::writtenOnRetry ? PutBackResult::done : PutBackResult::mismatch;
+}
+
+std::vector<ElementRef> AccessibilityJobText::fieldsNow() const
+{
+    const ElementRef &written = m_target->field.element;
+    std::vector<ElementRef> fields;
+    if (m_parts.frontPid() == m_target->field.pid) {
+        if (ElementRef focused = m_parts.accessibility.focusedElement(m_target->field.pid);
+            focused && !focused->sameElement(*written))
+            fields.push_back(std::move(focused));
+    }
+    fields.push_back(written);
+    return fields;
 }
 
 QCoro::Task<std::optional<PutBackResult>> AccessibilityJobText::paste(QString result, bool editable,

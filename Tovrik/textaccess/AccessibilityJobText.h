@@ -5,6 +5,7 @@
 #include "Tovrik/desktop/TextAccess.h"
 #include "Tovrik/textaccess/Clipboard.h"
 #include "Tovrik/textaccess/FocusedText.h"
+#include "Tovrik/textaccess/WriteMend.h"
 #include "TovrikCore/text/JobBook.h"
 
 #include <functional>
@@ -87,6 +88,7 @@ private:
         TextSpan range;
         QString expected;                   // the text the range must still hold
         std::optional<TextSpan> remembered; // the user's selection before the write
+        std::optional<QString> before;      // the field's whole text before the write
     };
 
     QCoro::Task<void> rebind();
@@ -107,7 +109,12 @@ private:
     // The other jobs in the field follow a write that landed.
     void shiftOthers(const Write &write);
     void invalidateOthers();
-    void logMismatch(const char *how, const Write &write) const;
+    // A write or paste that changed the field wrongly: when it removed the job's text and put
+    // nothing in, the result goes in once more or the old text goes back. Logged with the mismatch
+    // line; `done` only when the result is in the field.
+    PutBackResult mendMismatch(const char *how, const Write &write);
+    // The elements that may hold the field's text now, the one focused now first.
+    std::vector<ElementRef> fieldsNow() const;
     // Pastes the result, restoring the user's clipboard after the read only into an editable field
     // and, where `landed` can tell, only once the field shows the paste; none when the paste was
     // read, else how the put-back ended.

@@ -67,8 +67,9 @@ protected:
 };
 
 // True in a build with AddressSanitizer, which installs a SIGSEGV handler of its own at start.
+// The sanitizer build compiles the tests themselves without it, but links its runtime.
 constexpr bool withAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(TOVRIK_SANITIZER_RUNTIME)
     true;
 #else
     false;

@@ -153,8 +153,11 @@ TEST(WriterTranslation, LeftDoubleTapTranslatesAndASecondOneRestoresWithoutARequ
     qsizetype mark = road->programLog().size();
     Hands::doubleTap(keys, Hands::leftShift);
     EXPECT_EQ(road->waitForOutcome(mark, 60000).toStdString(), "Done");
-    EXPECT_TRUE(road->programLog().mid(mark).contains(QStringLiteral("through accessibility")))
-        << road->programLog().mid(mark).toStdString();
+    // A busy Writer may drop the insert half of the write; the second try is in place too.
+    const QString written = road->programLog().mid(mark);
+    EXPECT_TRUE(written.contains(QStringLiteral("through accessibility")) ||
+                written.contains(QStringLiteral("written on a second try")))
+        << written.toStdString();
     QString translated;
     EXPECT_TRUE(waitUntil(
         [&] { return (translated = writerText(*app)) != kMisspelt && !translated.isEmpty(); }, 20000));

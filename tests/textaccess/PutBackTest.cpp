@@ -1,4 +1,5 @@
 // Putting a job's result back on the fake desktop: in place, by paste, or left to the caller.
+#include "LogCapture.h"
 #include "RowName.h"
 #include "tests/textaccess/FakeDesktop.h"
 
@@ -142,6 +143,86 @@ TEST(PutBackBook, AMismatchedWriteInvalidatesTheOtherJobInTheField)
     EXPECT_EQ(desktop.run(second->putBack("THREE")), PutBackResult::kept);
     EXPECT_EQ(desktop.field->text, "ONE! two three");
 }
+
+// A write whose delete lands and whose insert does not (dropped, or sent to an object the
+// application replaced once the text was gone) must not leave the user's text removed.
+struct LostCase
+{
+    const char *name;
+    std::function<void(FakeDesktop &)> before;
+    PutBackResult result;
+    QString fieldAfter; // the text of the field focused at the end
+    QString logDetail;  // the mismatch line after "… mismatch in <label>: "
+    int writes;         // write requests the job's own field received
+};
+
+// The application puts a new object in the field's place once the write emptied its range, as
+// LibreOffice does with an emptied paragraph; the old one keeps its last text and takes no edits.
+void replacedAfterTheDelete(FakeDesktop &d)
+{
+    d.field->afterDelete = [&d](FakeField &old) {
+        old.gone = true;
+        const auto fresh = d.fakeAccessibility.addField(old.pid, old.text);
+        fresh->selection = old.selection;
+    };
+}
+
+const LostCase kLostCases[] = {
+    {"InsertDroppedOnceIsWrittenOnASecondTry", [](FakeDesktop &d) { d.field->dropsInserts = 1; },
+     PutBackResult::done, "one 2 three",
+     "range 4 length 3 to 1, field length now 10; written on a second try", 2},
+    {"InsertDroppedTwiceGivesTheOldTextBack", [](FakeDesktop &d) { d.field->dropsInserts = 2; },
+     PutBackResult::mismatch, "one two three",
+     "range 4 length 3 to 1, field length now 10; the old text was put back", 3},
+    {"NoInsertTakenIsSaidInTheLog", [](FakeDesktop &d) { d.field->dropsInserts = 3; },
+     PutBackResult::mismatch, "one  three",
+     "range 4 length 3 to 1, field length now 10; neither the result nor the old text could be put back", 3},
+    {"ReplacedElementTheFocusedOneGetsTheResult", replacedAfterTheDelete, PutBackResult::done, "one 2 three",
+     "range 4 length 3 to 1, field length now 10; written on a second try", 1},
+    {"ReplacedElementRefusingTheResultGetsTheOldTextBack",
+     [](FakeDesktop &d) {
+         d.field->afterDelete = [&d](FakeField &old) {
+             old.gone = true;
+             const auto fresh = d.fakeAccessibility.addField(old.pid, old.text);
+             fresh->dropsInserts = 1; // the retry is dropped too
+         };
+     },
+     PutBackResult::mismatch, "one two three",
+     "range 4 length 3 to 1, field length now 10; the old text was put back", 1},
+    // Something new came into the field: nothing is written a second time.
+    {"MangledWriteIsNeverWrittenTwice", [](FakeDesktop &d) { d.field->writeSuffix = "!"; },
+     PutBackResult::mismatch, "one 2! three", "range 4 length 3 to 1, field length now 12", 1},
+};
+
+class LostWrite : public ::testing::TestWithParam<LostCase>
+{
+};
+
+TEST_P(LostWrite, TheUsersTextIsNeverLeftRemoved)
+{
+    const LostCase &c = GetParam();
+    const LogCapture log;
+    FakeDesktop desktop;
+    desktop.setField(kText, kTwo);
+    desktop.setUserClipboard("user", "application/x-tovrik-test", "data");
+    c.before(desktop);
+    const auto job = desktop.access().job(*desktop.access().focusedText(), "two");
+    const auto original = desktop.field;
+
+    EXPECT_EQ(desktop.run(job->putBack("2")), c.result);
+
+    const ElementRef focused = desktop.fakeAccessibility.focusedElement(FakeDesktop::targetProcess);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(), c.fieldAfter);
+    EXPECT_EQ(original->writes, c.writes);
+    const QStringList mismatches = log.lines().filter("Accessibility write mismatch in ");
+    ASSERT_EQ(mismatches.size(), 1) << log.joined().toStdString();
+    EXPECT_TRUE(mismatches.first().startsWith("critical "));
+    EXPECT_TRUE(mismatches.first().endsWith(": " + c.logDetail)) << mismatches.first().toStdString();
+    job->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fake, LostWrite, ::testing::ValuesIn(kLostCases), RowName());
 
 TEST(FocusedTextAccess, NeverThisProgramNorAnElementThatIsNoText)
 {

@@ -62,7 +62,7 @@ public:
     }
     bool select(TextSpan range) override
     {
-        if (!range.substring(m_field->text))
+        if (m_field->gone || !range.substring(m_field->text))
             return false;
         m_field->selection = range;
         return true;
@@ -70,14 +70,25 @@ public:
     bool replaceSelectedText(const QString &text) override
     {
         ++m_field->writes;
-        if (m_field->refusesWrites || m_field->editable == Editable::no)
+        if (m_field->gone || m_field->refusesWrites || m_field->editable == Editable::no)
             return false;
+        const TextSpan selection = m_field->selection;
+        const auto removed = selection.replacing(m_field->text, QString());
+        if (!removed)
+            return false;
+        m_field->text = *removed;
+        m_field->selection = TextSpan{selection.location, 0};
+        if (selection.length > 0 && m_field->afterDelete)
+            m_field->afterDelete(*m_field);
+        if (m_field->gone)
+            return false; // the insert went to an object no longer there
+        if (m_field->dropsInserts > 0) {
+            --m_field->dropsInserts;
+            return false;
+        }
         const QString written = text + m_field->writeSuffix;
-        const auto replaced = m_field->selection.replacing(m_field->text, written);
-        if (!replaced)
-            return false;
-        m_field->text = *replaced;
-        m_field->selection = TextSpan{m_field->selection.location + written.size(), 0};
+        m_field->text.insert(selection.location, written);
+        m_field->selection = TextSpan{selection.location + written.size(), 0};
         return true;
     }
     Editable editable() const override { return m_field->editable; }

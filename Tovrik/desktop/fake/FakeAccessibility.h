@@ -2,6 +2,7 @@
 
 #include "Tovrik/desktop/Accessibility.h"
 
+#include <functional>
 #include <map>
 
 // An in-memory text field of a pretend application, for tests. Text and selection are UTF-16;
@@ -17,6 +18,13 @@ struct FakeField
     bool readable = true;       // false: the application answers no text or selection reads
     QString writeSuffix;        // the application adds this to whatever is written (a mangled write)
     bool refusesWrites = false; // the write answers an error and changes nothing
+    // A write is a delete and then an insert, as over AT-SPI's EditableText. This many inserts
+    // after it are dropped (answered with an error), the delete having landed.
+    int dropsInserts = 0;
+    // Called once a write's delete has landed, before its insert: the application may replace
+    // the field's object there (see `gone`).
+    std::function<void(FakeField &)> afterDelete;
+    bool gone = false; // the application dropped this object: it keeps its last text, takes no edits
     QPoint origin{100, 200};
     QRect frame{90, 190, 800, 40};
     std::optional<QRect> clip; // a scroll pane around the field

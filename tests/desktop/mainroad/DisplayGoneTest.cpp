@@ -88,7 +88,9 @@ QStringList crashRecords(MainRoad &road)
     return QDir(folder).entryList({QStringLiteral("*.crash")}, QDir::Files);
 }
 
-const QString kGone = QStringLiteral("the X display went away");
+// The program's own line: a clipboard keeper that a quit started just before the loss says the
+// same into the same log under its own name.
+const QString kGone = QStringLiteral("app.tovrik.Tovrik.x11: the X display went away");
 
 // How the program ended once its display was gone: by itself with status 0 or 1, no crash record,
 // no keeper, the log line at most once (and once whenever the loss, not the quit, ended it).
