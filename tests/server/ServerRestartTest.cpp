@@ -30,7 +30,9 @@ public:
         environment.insert("XDG_DATA_HOME", dataHome);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(serverPath, QStringList{"--port", "0"} + arguments);
+        // A test's few connections: the server keeps a thread ready for each connection it allows
+        // (1,024 by default), which a sanitized build is slow to start.
+        process.start(serverPath, QStringList{"--port", "0", "--max-connections", "64"} + arguments);
         // The first line names the port; a server that cannot start ends instead.
         while (!process.canReadLine() && process.waitForReadyRead(30000)) {
         }
