@@ -83,13 +83,19 @@ function(tovrik_sources var dir)
 endfunction()
 
 # tovrik_test(<name> <dir> LIBS <libs...> [MAIN core|gui] [LABELS <labels>] [WRAPPER <cmd...>]
-#             [ONLY <regex>...] [EXCLUDE <regex>...] [SERIAL] [PREFIX <prefix>]): one GoogleTest
+#             [ONLY <regex>...] [EXCLUDE <regex>...] [NOT_SANITIZED <regex>...] [SERIAL]
+#             [PREFIX <prefix>]): one GoogleTest
 # executable from every source below <dir>, its cases discovered by CTest as <prefix>.<suite>.<case>
 # (the prefix is <name> unless given). With WRAPPER every case (and the discovery) runs as
 # `<cmd...> <exe>`; with SERIAL each case runs with no other test beside it. Label `sanitized`: the
-# sanitizer build runs the cases too (its desktop stage picks them by that label).
+# sanitizer build runs the cases too (its desktop stage picks them by that label), except those of
+# the files NOT_SANITIZED names, which it does not build.
 function(tovrik_test name dir)
-    cmake_parse_arguments(ARG "SERIAL" "MAIN;PREFIX" "LIBS;LABELS;WRAPPER;ENVIRONMENT;ONLY;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "MAIN;PREFIX" "LIBS;LABELS;WRAPPER;ENVIRONMENT;ONLY;EXCLUDE;NOT_SANITIZED"
+                          ${ARGN})
+    if(TOVRIK_SANITIZE)
+        list(APPEND ARG_EXCLUDE ${ARG_NOT_SANITIZED})
+    endif()
     tovrik_sources(srcs "${dir}" ONLY ${ARG_ONLY} EXCLUDE ${ARG_EXCLUDE})
     if(NOT srcs)
         return()

@@ -7,6 +7,7 @@
 #   FUZZ_SECONDS   time limit per target (default 60)
 #   FUZZ_JOBS      targets run at once, each nice'd (default: half the processors)
 #   FUZZ_TARGETS   only these targets (space-separated names), default all
+#   FUZZ_BUILD_ONLY=1  builds the targets and ends (scripts/test.sh builds them beside other stages)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOVRIK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -41,6 +42,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 0
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+[ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 # One target: its runs, then its verdict in build-fuzz/<target>.verdict.
 fuzz_one() {

@@ -60,16 +60,17 @@ fi
 # scripts/packages.txt changes).
 stage setup "$root/scripts/setup.sh" "$build" "$sanitized" "$fuzzed"
 stage build "$root/scripts/build.sh" "${main_options[@]}"
-# The sanitizer tree builds meanwhile, at a lower priority than the tests beside it, from the same
-# compiler cache; its log is kept in its build folder. It builds only what its stages below run
-# (the tests labelled unit, keychain and sanitized, with what they start), and compiles the
-# libraries and programs as a few large files each (a unity build: headers and templates compiled
-# once for several sources; the test suites keep one file each, see cmake/Tovrik.cmake).
+# The sanitizer tree builds meanwhile, from the same compiler cache, and its log is kept in its
+# build folder. It builds only what its stages below run (the tests labelled unit, keychain and
+# sanitized, with what they start), the libraries and programs as a few large files each (a unity
+# build), the tests' own code unoptimised (tests/CMakeLists.txt). It runs at the lowest priority
+# beside the unit and the desktop tests: those leave a processor idle much of the time (the desktop
+# tests wait for X servers and applications), and a build at nice 19 takes only what they leave.
 if [ "$sanitize" != 0 ]; then
     mkdir -p "$sanitized"
     (
         export TOVRIK_BUILD_DIR="$sanitized"
-        stage sanitizer-build nice -n 10 "$root/scripts/build.sh" -DTOVRIK_SANITIZE=ON -DTOVRIK_BENCH=OFF \
+        stage sanitizer-build nice -n 19 "$root/scripts/build.sh" -DTOVRIK_SANITIZE=ON -DTOVRIK_BENCH=OFF \
             -DCMAKE_UNITY_BUILD=ON -- tests-unit tests-keychain tests-sanitized
     ) >"$sanitized/build.log" 2>&1 &
     sanitizer_build=$!
@@ -85,8 +86,7 @@ desktop_jobs=$(( $(nproc) / 2 ))
 [ "$desktop_jobs" -ge 2 ] || desktop_jobs=2
 status=0
 stage unit ctest --output-on-failure -j "$(nproc)" --timeout 300 -LE '^desktop' "$@" || status=$?
-# The desktop tests time real applications (a clipboard manager's save at the quit, a browser's
-# paste): nothing else runs beside them, so the sanitizer build is waited for first.
+stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" "$@" || status=$?
 code=0
 if [ "$sanitize" != 0 ]; then
     wait "$sanitizer_build" || code=$?
@@ -96,11 +96,21 @@ if [ "$sanitize" != 0 ]; then
         status=$code
     fi
 fi
-stage desktop ctest --output-on-failure -j "$desktop_jobs" --timeout 300 -L "$desktop_labels" "$@" || status=$?
+
+# The fuzzers build beside the sanitized tests, as the sanitizer tree did beside the others, and run
+# at the end. TOVRIK_FUZZ_SECONDS=0 skips both.
+fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
+if [ "$fuzz_seconds" != 0 ]; then
+    mkdir -p "$fuzzed"
+    stage fuzz-build env FUZZ_BUILD_ONLY=1 TOVRIK_FUZZ_BUILD_DIR="$fuzzed" nice -n 19 "$root/scripts/fuzz.sh" \
+        >"$fuzzed/build.log" 2>&1 &
+    fuzz_build=$!
+fi
 
 # The sanitizer build: the tree again with AddressSanitizer (leaks checked at every exit) and
-# UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit tests),
-# and its unit and keychain tests (the servers those tests start are sanitized too); then its
+# UndefinedBehaviorSanitizer, in a build folder of its own (built above, beside the unit and the
+# desktop tests), and its unit and keychain tests, a suite to a process (the servers those tests
+# start are sanitized too); then its
 # desktop tests that drive the sanitized program against real applications, those declared with
 # the label `sanitized` (tests/CMakeLists.txt): the main road and its failure paths, the clipboard
 # kept through them and served from its own thread, the second start, the tray menu, the settings
@@ -117,14 +127,21 @@ if [ "$sanitize" != 0 ] && [ "$code" -eq 0 ]; then
     fi
 fi
 
-# Short fuzz run: every fuzzer is built (clang-14, address sanitizer) and run for a few seconds
-# from its seeds, so a parser change that breaks the fuzz build or crashes on the first inputs
-# fails CI. The long runs are `bash scripts/fuzz.sh` with FUZZ_RUNS/FUZZ_SECONDS raised.
-# TOVRIK_FUZZ_SECONDS=0 skips it. Nothing else runs by then, so the fuzzers take every processor.
-fuzz_seconds="${TOVRIK_FUZZ_SECONDS:-5}"
+# Short fuzz run: every fuzzer is built (clang-14, address sanitizer; above, beside the sanitized
+# tests) and run for a few seconds from its seeds, so a parser change that breaks the fuzz build or
+# crashes on the first inputs fails CI. The long runs are `bash scripts/fuzz.sh` with
+# FUZZ_RUNS/FUZZ_SECONDS raised. Nothing else runs by then, so the fuzzers take every processor.
 if [ "$fuzz_seconds" != 0 ]; then
-    stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 FUZZ_JOBS="$(nproc)" \
-        TOVRIK_FUZZ_BUILD_DIR="$fuzzed" "$root/scripts/fuzz.sh" || status=$?
+    code=0
+    wait "$fuzz_build" || code=$?
+    grep '^stage ' "$fuzzed/build.log" || true
+    if [ "$code" -ne 0 ]; then
+        tail -n 40 "$fuzzed/build.log"
+        status=$code
+    else
+        stage fuzz env FUZZ_SECONDS="$fuzz_seconds" FUZZ_RUNS=10000000 FUZZ_JOBS="$(nproc)" \
+            TOVRIK_FUZZ_BUILD_DIR="$fuzzed" "$root/scripts/fuzz.sh" || status=$?
+    fi
 fi
 count_children_cpu
 echo "stage all: $((SECONDS - started)) s, $children_cpu s of processor time, exit $status"

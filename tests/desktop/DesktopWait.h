@@ -19,3 +19,10 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000)
     }
     return true;
 }
+
+// Runs the event loop for a stretch of real time: the gaps between a gesture's presses, an
+// animation played out before a picture is taken.
+inline void runEventLoopFor(double seconds)
+{
+    waitUntil([] { return false; }, int(seconds * 1000));
+}

@@ -21,7 +21,6 @@
 #include "tests/desktop/tour/TourFixture.h"
 #include "tests/support/ClippedText.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsEffect>
@@ -40,23 +39,6 @@ using Screen = WelcomeDemo::Screen;
 constexpr unsigned leftShift = 50;
 constexpr unsigned rightShift = 62;
 constexpr unsigned digitOne = 10;
-
-// Real time on the event loop, for the gaps between a gesture's presses (resting between its
-// turns, where spinning on the events would take a processor from everything else running).
-void pause(double seconds)
-{
-    waitUntil([] { return false; }, int(seconds * 1000));
-}
-
-// The window at rest: the screen has come in, the one before has faded out and the finish
-// screen's band has played (each is an animation of the window's own).
-bool atRest(const QWidget *window)
-{
-    const QList<QAbstractAnimation *> animations = window->findChildren<QAbstractAnimation *>();
-    return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
-        return animation->state() == QAbstractAnimation::Running;
-    });
-}
 
 // Presses are timed by the X server, so a starved test process cannot stretch them; the tour
 // reads their server times, however late its window gets the events.
@@ -181,7 +163,7 @@ TEST_F(TourWindowTest, WrongGesturesAreCoached)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        pause(0.5); // clear of the previous attempt's pause
+        runEventLoopFor(0.5); // clear of the previous attempt's pause
         c.gesture();
         EXPECT_TRUE(waitUntil([&] { return controller().hint() == c.hint; }, 5000))
             << "hint shown: "
@@ -285,126 +267,6 @@ TEST_F(TourWindowTest, GoingAwayWithTheTourOpenRemembersTheTourWasSeen)
     Preferences reread(std::make_shared<UserDefaults>(tour->preferencesFile()));
     EXPECT_TRUE(reread.welcomeSeen());
     EXPECT_EQ(closes, 1);
-}
-
-} // namespace
-
-namespace {
-
-// Every screen in the light and the dark palette, written as pictures for a person to look at
-// (build/tour-screens/), each checked to carry its own content.
-TEST(TourScreens, EveryScreenIsDrawnInBothPalettes)
-{
-    const QString folder = QStringLiteral(TOVRIK_BINARY_DIR "/tour-screens");
-    QDir().mkpath(folder);
-    const QPalette original = QApplication::palette();
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        if (dark) {
-            QPalette palette;
-            palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
-            palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-            palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x20));
-            palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-            palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3E));
-            palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-            QApplication::setPalette(palette);
-        } else {
-            QApplication::setPalette(original);
-        }
-        TourFixture tour(AccountController::Mode::account);
-        tour.controller->show();
-        ASSERT_TRUE(waitUntil([&] { return tour.controller->isKey(); }));
-        QSet<QByteArray> seen;
-        for (;;) {
-            const Screen screen = tour.controller->demo().screen();
-            // The screen's entrance and the finish screen's artwork played out.
-            ASSERT_TRUE(waitUntil([&] { return atRest(tour.controller->window()); }));
-            const QImage image = tour.controller->window()->grab().toImage();
-            const QString name =
-                QStringLiteral("%1/%2-%3.png").arg(folder, screen.rawValue(), dark ? "dark" : "light");
-            EXPECT_TRUE(image.save(name));
-            const QByteArray bytes(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
-            EXPECT_FALSE(seen.contains(bytes))
-                << screen.rawValue().toStdString() << " looks like the screen before";
-            seen.insert(bytes);
-            if (screen == Screen::finish)
-                break;
-            if (screen.isPracticeStep()) {
-                tour.controller->showMe();
-                ASSERT_TRUE(waitUntil([&] { return tour.controller->demo().isStepDone(); }));
-                ASSERT_TRUE(waitUntil([&] { return atRest(tour.controller->window()); }));
-                tour.controller->window()->grab().save(
-                    QStringLiteral("%1/%2-done-%3.png")
-                        .arg(folder, screen.rawValue(), dark ? "dark" : "light"));
-            }
-            if (screen == Screen::signIn)
-                tour.controller->setSignInLater(true);
-            tour.controller->continueTour();
-            ASSERT_NE(tour.controller->demo().screen(), screen);
-        }
-        EXPECT_EQ(seen.size(), 8) << "eight screens";
-        tour.controller->window()->close();
-    }
-    QApplication::setPalette(original);
-}
-
-// Every screen at a 14 point font: nothing cut by the widgets' own font metrics, the window grown
-// to hold it and resizable, pictures written for a person to look at (build/tour-screens-14pt/).
-TEST(TourScreens, EveryScreenIsWholeAtA14PointFontInAWindowThatCanGrow)
-{
-    const QString folder = QStringLiteral(TOVRIK_BINARY_DIR "/tour-screens-14pt");
-    QDir().mkpath(folder);
-    const QFont original = QApplication::font();
-    QFont large = original;
-    large.setPointSizeF(14);
-    QApplication::setFont(large);
-    {
-        TourFixture tour(AccountController::Mode::account);
-        tour.controller->show();
-        ASSERT_TRUE(waitUntil([&] { return tour.controller->isKey(); }));
-        QWidget *window = tour.controller->window();
-        EXPECT_LT(window->minimumWidth(), window->maximumWidth()) << "the width is fixed";
-        EXPECT_LT(window->minimumHeight(), window->maximumHeight()) << "the height is fixed";
-        for (;;) {
-            const Screen screen = tour.controller->demo().screen();
-            SCOPED_TRACE(screen.rawValue().toStdString());
-            // Measured once the screen has come in (its fade gone).
-            ASSERT_TRUE(waitUntil([&] {
-                const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-                return std::none_of(widgets.begin(), widgets.end(),
-                                    [](const QWidget *w) { return w->graphicsEffect(); });
-            }));
-            QStringList cut;
-            EXPECT_TRUE(waitUntil([&] {
-                cut = ClippedText::in(window);
-                return cut.isEmpty();
-            })) << cut.join('\n').toStdString();
-            window->grab().save(QStringLiteral("%1/%2.png").arg(folder, screen.rawValue()));
-            if (screen == Screen::finish)
-                break;
-            if (screen.isPracticeStep()) {
-                // The step done, with its result line under the text.
-                tour.controller->showMe();
-                ASSERT_TRUE(waitUntil([&] { return tour.controller->demo().isStepDone(); }));
-                EXPECT_TRUE(waitUntil([&] {
-                    cut = ClippedText::in(window);
-                    return cut.isEmpty();
-                })) << "done: "
-                    << cut.join('\n').toStdString();
-            }
-            if (screen == Screen::signIn)
-                tour.controller->setSignInLater(true);
-            tour.controller->continueTour();
-            ASSERT_NE(tour.controller->demo().screen(), screen);
-        }
-        // The user makes it larger than it opened: it takes the size.
-        const QSize larger = window->size() + QSize(120, 80);
-        window->resize(larger);
-        EXPECT_TRUE(waitUntil([&] { return window->size() == larger; }));
-        window->close();
-    }
-    QApplication::setFont(original);
 }
 
 } // namespace
