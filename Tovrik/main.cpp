@@ -68,6 +68,10 @@ std::optional<int> beforeRunning(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A write into a connection whose other end is gone (the X server at a logout, a keeper that
+    // ended) must come back as an error the program handles, not end it with SIGPIPE before it
+    // notices the loss.
+    std::signal(SIGPIPE, SIG_IGN);
     if (const std::optional<int> exitCode = beforeRunning(argc, argv))
         return *exitCode;
 

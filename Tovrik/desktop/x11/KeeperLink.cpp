@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -96,6 +98,26 @@ void KeeperLink::start()
 bool KeeperLink::connected() const
 {
     return m_socket->state() == QLocalSocket::ConnectedState && m_pid > 0;
+}
+
+bool KeeperLink::waitForConnection(int timeoutMs)
+{
+    if (connected())
+        return true;
+    if (keeperPath().isEmpty())
+        return false;
+    m_retry->stop();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!connected() && !deadline.hasExpired()) {
+        // A refused connection (the keeper not listening yet) ends in the error handler at once,
+        // which starts the keeper again when it should; the next look comes a moment later.
+        tryConnect();
+        if (m_socket->state() == QLocalSocket::ConnectingState)
+            m_socket->waitForConnected(int(std::min<qint64>(deadline.remainingTime(), connectRetryMs)));
+        if (!connected() && !deadline.hasExpired())
+            QThread::msleep(connectRetryMs);
+    }
+    return connected();
 }
 
 void KeeperLink::tryConnect()

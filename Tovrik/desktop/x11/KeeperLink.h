@@ -27,6 +27,10 @@ public:
     // Connects to this display's keeper, starting one when none answers; the link comes up later.
     void start();
     bool connected() const;
+    // Waits, blocking, at most `timeoutMs` for the link to come up: at a quit soon after the start,
+    // the keeper started with the program may not listen yet on a busy machine. False at once when
+    // there is no keeper program to wait for.
+    bool waitForConnection(int timeoutMs);
     // The keeper's process id while connected, else 0.
     qint64 keeperPid() const { return connected() ? m_pid : 0; }
     // The window the keeper holds clipboards by, once it greeted us; else 0.

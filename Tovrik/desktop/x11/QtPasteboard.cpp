@@ -269,7 +269,7 @@ void QtPasteboard::handOver()
     if (!keeperHoldsOurs()) {
         if (!m_owner->owns() || !m_held)
             return;
-        if (!m_keeper || !m_keeper->connected()) {
+        if (!m_keeper || !m_keeper->waitForConnection(keeperTakeOverWaitMs)) {
             qCWarning(lcPasteboard) << "quitting with no keeper to hold the clipboard: the clipboard is lost";
             return;
         }
