@@ -48,7 +48,10 @@ stage() {
     shift
     "$@" || code=$?
     count_children_cpu
-    echo "stage $name: $((SECONDS - began)) s, $((children_cpu - cpu)) s of processor time, exit $code (at $((SECONDS - started)) s)"
+    local used="$((children_cpu - cpu)) s of processor time, "
+    # A stage in the background (a subshell) cannot count its own: its time is in the total.
+    [ "$BASHPID" = "$$" ] || used=""
+    echo "stage $name: $((SECONDS - began)) s, ${used}exit $code (at $((SECONDS - started)) s)"
     return "$code"
 }
 
