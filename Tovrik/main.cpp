@@ -5,6 +5,7 @@
 #include "Tovrik/app/CommandLine.h"
 #include "Tovrik/desktop/x11/DisplayLoss.h"
 #include "Tovrik/shell/AppIcon.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/app/AppVersion.h"
 #include "TovrikCore/app/CoreStrings.h"
 #include "TovrikCore/lang/Language.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
 
     QApplication::setAttribute(Qt::AA_DontShowIconsInMenus);
     QApplication app(argc, argv);
+    AccessibleRole::install();
     // A logout takes the X server away: the program then ends in one place, quietly.
     DisplayLoss::install();
     QApplication::setApplicationName(QStringLiteral("Tovrik"));

@@ -3,6 +3,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWidget>
 
@@ -101,14 +103,76 @@ private:
     bool m_leaf;
 };
 
-QAccessibleInterface *factory(const QString &, QObject *object)
+// A scroll area as Qt reads it (its viewport, then the scroll bars and the corner widget that
+// show), with the index a screen reader asks for checked. Qt 6.4's own element indexes its list
+// unchecked, so a reader that counted the children just before a scroll bar hid (the settings
+// window's scroll bar comes and goes with the paused notice), or any peer on the accessibility bus
+// asking past the end, crashed the program.
+class ScrollAreaAccessible : public QAccessibleWidget
+{
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea *area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+    int childCount() const override { return int(shown().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList children = shown();
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        return int(shown().indexOf(qobject_cast<QWidget *>(child->object())));
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!area()->isVisible())
+            return nullptr;
+        for (QWidget *child : shown()) {
+            if (QRect(child->mapToGlobal(QPoint(0, 0)), child->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(child);
+        }
+        return nullptr;
+    }
+
+private:
+    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
+
+    QWidgetList shown() const
+    {
+        QWidgetList children;
+        if (QWidget *viewport = area()->viewport())
+            children.append(viewport);
+        // A scroll bar sits in a container of Qt's; the container is what a reader visits.
+        for (const QScrollBar *bar : {area()->horizontalScrollBar(), area()->verticalScrollBar()}) {
+            if (bar && bar->isVisible() && bar->parentWidget())
+                children.append(bar->parentWidget());
+        }
+        if (QWidget *corner = area()->cornerWidget(); corner && corner->isVisible())
+            children.append(corner);
+        return children;
+    }
+};
+
+QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
     const QVariant role = widget->property(roleProperty);
-    if (!role.isValid())
+    if (!role.isValid()) {
+        // Only the classes Qt itself reads as a plain scroll area: a text or item view is read
+        // by its own element, which Qt finds under its own class name first.
+        auto *area = qobject_cast<QAbstractScrollArea *>(widget);
+        if (area &&
+            (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea")))
+            return new ScrollAreaAccessible(area);
         return nullptr;
+    }
     return new RoleAccessible(widget, QAccessible::Role(role.toInt()),
                               widget->property(leafProperty).toBool());
 }
@@ -149,10 +213,17 @@ void AccessibleRole::decorate(QWidget *widget)
     set(widget, QAccessible::Pane);
 }
 
-void AccessibleRole::set(QWidget *widget, QAccessible::Role role, bool ignoreChildren)
+void AccessibleRole::install()
 {
+    // Qt asks the factory installed last first, and its own widgets' factory is installed with the
+    // application, so this must come after the application is made.
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(factory); });
+}
+
+void AccessibleRole::set(QWidget *widget, QAccessible::Role role, bool ignoreChildren)
+{
+    install();
     widget->setProperty(roleProperty, int(role));
     widget->setProperty(leafProperty, ignoreChildren);
     // An element made before (a name set earlier announces itself, and so makes one) is dropped,

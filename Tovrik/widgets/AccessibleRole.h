@@ -10,6 +10,11 @@ class QWidget;
 // description. Call before the widget is first shown.
 namespace AccessibleRole {
 
+// Puts this program's elements before Qt's own: the roles set below, and scroll areas whose
+// children a screen reader can ask for by any index without harm. Call once the application is
+// made and before any window shows; set() calls it too.
+void install();
+
 void set(QWidget *widget, QAccessible::Role role, bool ignoreChildren = true);
 // Keeps a drawn text (a row's label whose status says it again) away from the screen reader.
 void hide(QWidget *widget);

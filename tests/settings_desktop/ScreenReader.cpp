@@ -135,6 +135,16 @@ QList<Element> Element::children() const
     return result;
 }
 
+int Element::childCount() const
+{
+    return m_accessible ? atspi_accessible_get_child_count(handle(), nullptr) : 0;
+}
+
+Element Element::child(int index) const
+{
+    return m_accessible ? Element(atspi_accessible_get_child_at_index(handle(), index, nullptr)) : Element();
+}
+
 bool Element::act() const
 {
     if (!m_accessible)

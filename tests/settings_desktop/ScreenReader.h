@@ -39,6 +39,9 @@ public:
     // Where it is on screen (x, y, width, height); empty when it has no place.
     QRect extents() const;
     QList<Element> children() const;
+    int childCount() const;
+    // The child at `index` as the element answers for it, whatever the index.
+    Element child(int index) const;
     // Runs the element's first action (press for a button, toggle for a switch); false when it
     // has none.
     bool act() const;

@@ -114,6 +114,35 @@ TEST(SettingsWindow, FourTabsAndTheGeneralTabAsItIsRead)
     EXPECT_TRUE(host->waitFor("No apps. Tovrik works everywhere."));
 }
 
+// A screen reader counts an element's children and then asks for them one by one, and the window
+// can change in between: the General tab's scroll bar hides when the paused notice goes. Whatever
+// index a reader asks for, every element answers and the window stays up.
+TEST(SettingsWindow, AReaderAskingPastTheLastChildOfAnyElementGetsNothing)
+{
+    auto host = launch();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->command("pause"), "ok");
+    ASSERT_TRUE(host->waitFor("Tovrik is paused"));
+    const QStringList tabs = {"General", "Translate", "Rewrite", "Account"};
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+        ASSERT_EQ(host->command("tab " + QByteArray::number(tab)), "ok");
+        // The tab's content is a scroll area named after it, visited only while it shows.
+        ASSERT_TRUE(
+            waitUntil([&] { return bool(ScreenReader::named(host->window(), tabs[tab], "filler")); }));
+        const QList<Element> elements =
+            ScreenReader::findAll(host->window(), [](const Element &) { return true; });
+        ASSERT_GT(elements.size(), 10) << tabs[tab].toStdString();
+        for (const Element &element : elements) {
+            const int count = element.childCount();
+            for (const int index : {count, count + 5})
+                EXPECT_FALSE(element.child(index))
+                    << tabs[tab].toStdString() << ": " << element.roleName().toStdString() << " "
+                    << element.name().toStdString() << " at " << index;
+        }
+        ASSERT_TRUE(ScreenReader::named(host->window(), tabs[tab], "page tab")) << "the window went away";
+    }
+}
+
 // Where the X server lacks an extension, no switch helps: the button says what is missing in
 // words and switches nothing on.
 TEST(SettingsWindow, TurnOnAccessibilityNamesTheMissingExtensionInstead)

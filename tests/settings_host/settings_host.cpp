@@ -19,6 +19,7 @@
 #include "Tovrik/shell/LoginItem.h"
 #include "Tovrik/shell/Updates.h"
 #include "Tovrik/updater/UpdateCheckWindow.h"
+#include "Tovrik/widgets/AccessibleRole.h"
 #include "TovrikCore/account/Account.h"
 #include "TovrikCore/account/MemoryCredentialStore.h"
 #include "TovrikCore/prefs/Preferences.h"
@@ -67,6 +68,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    AccessibleRole::install();
     // As in the program: a closed settings window goes, and the program keeps running.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
