@@ -114,9 +114,17 @@ TEST_F(ServerModelAgainstServer, StallTimesOutAndDropFails)
         << describe(timedOut.error()).toStdString();
     EXPECT_EQ(std::get<NetworkFailure>(timedOut.error()).code, QNetworkReply::TimeoutError);
 
+    // The connection closes after the first piece. When the client reads that piece and the
+    // closing together, Qt 6.4 takes the closing for the end of a whole reply (as for a body
+    // without a length), and the stream then only lacks its "done"; otherwise Qt reports the lost
+    // connection. Either way the call fails, and never with the piece as its reply.
     TovrikServerModel dropped(configuration(), faulty("drop"));
     const TextModelResult lost = rewrite(dropped);
     ASSERT_FALSE(lost.has_value());
+    if (const ModelError *error = modelError(lost)) {
+        EXPECT_EQ(*error, ModelError::upstream()) << error->errorDescription().toStdString();
+        return;
+    }
     ASSERT_TRUE(std::holds_alternative<NetworkFailure>(lost.error())) << describe(lost.error()).toStdString();
     EXPECT_EQ(std::get<NetworkFailure>(lost.error()).code, QNetworkReply::RemoteHostClosedError);
 }
