@@ -107,13 +107,12 @@ private:
 // show), with the index a screen reader asks for checked. Qt 6.4's own element indexes its list
 // unchecked, so a reader that counted the children just before a scroll bar hid (the settings
 // window's scroll bar comes and goes with the paused notice), or any peer on the accessibility bus
-// asking past the end, crashed the program.
+// asking past the end, crashed the program. Finding the child at a point goes through child().
 class ScrollAreaAccessible : public QAccessibleWidget
 {
 public:
     explicit ScrollAreaAccessible(QAbstractScrollArea *area) : QAccessibleWidget(area, QAccessible::Client) {}
 
-    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -127,16 +126,6 @@ public:
         if (!child || !child->object())
             return -1;
         return int(shown().indexOf(qobject_cast<QWidget *>(child->object())));
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        if (!area()->isVisible())
-            return nullptr;
-        for (QWidget *child : shown()) {
-            if (QRect(child->mapToGlobal(QPoint(0, 0)), child->size()).contains(x, y))
-                return QAccessible::queryAccessibleInterface(child);
-        }
-        return nullptr;
     }
 
 private:
